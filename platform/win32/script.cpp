@@ -1,5 +1,5 @@
 // PLATFORM_SCRIPT: timed input and screenshots by presented-frame number, and the frame count
-// that drives them. See ARCHITECTURE.md ("Running without a screen") for the format.
+// that drives them. See docs/ARCHITECTURE.md, "Running without a screen", for the format.
 //
 // Details of this implementation:
 // - '#' begins a comment at the start of a line or after a blank, so `text C#` types "C#".
