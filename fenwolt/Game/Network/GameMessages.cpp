@@ -9,6 +9,7 @@
 #include "fenwolt/Game/Match/TurnEngine.h"
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/ConfirmBox.h"
+#include "fenwolt/Game/FrontEnd/SavedGameFields.h"
 #include "fenwolt/Game/Network/Multi.h"
 #include "fenwolt/Game/Network/NetStage.h"
 #include "fenwolt/Game/Network/NetState.h"
@@ -55,6 +56,70 @@ void PlaceInstance(int32_t index, const D3DVECTOR& position, const D3DVECTOR& ro
         m->MatrixValid = 0;
     }
 }
+
+// The ball as the ball-state message carries it, in the message's order: its model's pose, the
+// aim, its spin, then the course and the bend of the kick as a saved game's ball record names
+// them, the shot's class and whether it flies.
+template <class V>
+void VisitBallState(V& v, D3DVECTOR& position, D3DVECTOR& rotation, MatchBall& ball, int32_t& shotClass,
+                    uint8_t& inFlight)
+{
+    v.Vec(position);
+    v.Vec(rotation);
+    v.Vec(ball.aimPoint);
+    v.F32(ball.rotation);
+    VisitBallPath(v, ball);
+    VisitBallBend(v, ball);
+    v.I32In(shotClass, 0, 2);
+    v.Flag(inFlight);
+}
+
+// Walks a received ball state into scratch fields, DirectPlay's thread touching no global: what
+// is wrong with it, or null. Its only ranged word is the shot's class, its only flag the flight
+// flag, so each kind of fault names its field.
+class BallStateCheck {
+public:
+    BallStateCheck(const uint8_t* data, size_t size) : r_(data, size) { r_.Skip(4); }
+    const char* Fault()
+    {
+        D3DVECTOR position, rotation;
+        MatchBall ball{};
+        int32_t shotClass = 0;
+        uint8_t inFlight = 0;
+        VisitBallState(*this, position, rotation, ball, shotClass, inFlight);
+        return fault_;
+    }
+    void Vec(D3DVECTOR& v)
+    {
+        F32(v.x);
+        F32(v.y);
+        F32(v.z);
+    }
+    void F32(float& v)
+    {
+        v = r_.F32();
+        Note("not a number");
+    }
+    void I32(int32_t& v) { v = r_.I32(); }
+    void I32In(int32_t& v, int32_t lowest, int32_t highest)
+    {
+        v = r_.I32In(lowest, highest);
+        Note("shot class out of range");
+    }
+    void Flag(uint8_t& v)
+    {
+        v = r_.Flag();
+        Note("flight flag out of range");
+    }
+
+private:
+    void Note(const char* fault)
+    {
+        if (!r_.ok() && !fault_) fault_ = fault;
+    }
+    ByteReader r_;
+    const char* fault_ = nullptr;
+};
 
 // --- Checks of received bytes ------------------------------------------------------------------
 bool Finite(const uint8_t* data, size_t from, size_t count)
@@ -257,24 +322,12 @@ GameMessage BuildGameMessage(int32_t type)
     case GAME_MSGID_RANDOM_TABLE:
         for (int32_t v : SharedRandomTable) w.I32(v);
         break;
-    case GAME_MSGID_BALL_STATE:
-        w.Vec(InstancePosition(TheBall.model));
-        w.Vec(InstanceRotation(TheBall.model));
-        w.Vec(TheBall.aimPoint);
-        w.F32(TheBall.rotation);
-        w.F32(TheBall.bendX);
-        w.F32(TheBall.loft);
-        w.F32(TheBall.bendZ);
-        w.Vec(TheBall.destination);
-        w.Vec(TheBall.kickStart);
-        w.Vec(TheBall.groundPoint);
-        w.I32(TheBall.bendRefMouseX);
-        w.I32(TheBall.bendRefMouseY);
-        w.I32(TheBall.bendMouseX);
-        w.I32(TheBall.bendMouseY);
-        w.I32(ShotClass);
-        w.U8(BallInFlight);
+    case GAME_MSGID_BALL_STATE: {
+        D3DVECTOR position = InstancePosition(TheBall.model), rotation = InstanceRotation(TheBall.model);
+        FieldWriter fields(w);
+        VisitBallState(fields, position, rotation, TheBall, ShotClass, BallInFlight);
         break;
+    }
     case GAME_MSGID_SETTINGS:
         w.I32(MatchSetup.difficulty);
         w.I32(MatchSetup.minutesPerHalf);
@@ -350,9 +403,7 @@ bool ValidateGameMessage(const uint8_t* data, size_t size, const char** why)
             if (!In(At(data, 4 + 4 * (size_t)i), 0, PLATFORM_RAND_MAX)) *why = "random value out of range";
         break;
     case GAME_MSGID_BALL_STATE:
-        if (!Finite(data, 4, 22)) *why = "not a number";
-        else if (!In(At(data, 108), 0, 2)) *why = "shot class out of range";
-        else if (data[112] > 1) *why = "flight flag out of range";
+        *why = BallStateCheck(data, size).Fault();
         break;
     case GAME_MSGID_SETTINGS:
         if (!In(At(data, 4), 0, 10)) *why = "difficulty out of range";
@@ -437,23 +488,10 @@ uint32_t ApplyGameMessage(const uint8_t* data, size_t size)
         SharedRandomIndex = 0;
         return 0;
     case GAME_MSGID_BALL_STATE: {
-        const D3DVECTOR position = r.Vec();
-        const D3DVECTOR rotation = r.Vec();
+        D3DVECTOR position, rotation;
+        FieldReader fields(r);
+        VisitBallState(fields, position, rotation, TheBall, ShotClass, BallInFlight);
         PlaceInstance(TheBall.model, position, rotation);
-        TheBall.aimPoint = r.Vec();
-        TheBall.rotation = r.F32();
-        TheBall.bendX = r.F32();
-        TheBall.loft = r.F32();
-        TheBall.bendZ = r.F32();
-        TheBall.destination = r.Vec();
-        TheBall.kickStart = r.Vec();
-        TheBall.groundPoint = r.Vec();
-        TheBall.bendRefMouseX = r.I32();
-        TheBall.bendRefMouseY = r.I32();
-        TheBall.bendMouseX = r.I32();
-        TheBall.bendMouseY = r.I32();
-        ShotClass = r.I32();
-        BallInFlight = r.U8();
         return 0;
     }
     case GAME_MSGID_SETTINGS:

@@ -304,3 +304,38 @@ TEST_F(StampedBytes, TheBallStateMessageIsSentAsTheStampedImageAndReceivedToItsV
     EXPECT_EQ(ImageOf(WalkBallState).Differences(expected), "");
     EXPECT_EQ(BuildGameMessage(GAME_MSGID_BALL_STATE), image);
 }
+
+// A received ball state is refused for its first unsound field, each with its own reason, and a
+// refused one changes nothing.
+TEST_F(StampedBytes, ABallStateWithAnUnsoundFieldIsRefusedForIt)
+{
+    const Bytes image = FileBytes(Stamped("stamped_ball_state.msg"));
+    ASSERT_EQ(image.size(), GameMessageSize(GAME_MSGID_BALL_STATE));
+    const auto refusal = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes bad = image;
+        std::copy(bytes.begin(), bytes.end(), bad.begin() + (std::ptrdiff_t)at);
+        const char* why = nullptr;
+        if (ValidateGameMessage(bad.data(), bad.size(), &why)) return std::string("accepted");
+        return std::string(why ? why : "no reason");
+    };
+    const std::initializer_list<uint8_t> notANumber = {0x00, 0x00, 0xc0, 0x7f};
+    EXPECT_EQ(refusal(4, notANumber), "not a number") << "the first float";
+    EXPECT_EQ(refusal(88, {0x00, 0x00, 0x80, 0x7f}), "not a number") << "the last float, infinite";
+    EXPECT_EQ(refusal(92, notANumber), "accepted") << "a mouse word holds any value";
+    EXPECT_EQ(refusal(108, {3, 0, 0, 0}), "shot class out of range");
+    EXPECT_EQ(refusal(108, {0xff, 0xff, 0xff, 0xff}), "shot class out of range");
+    EXPECT_EQ(refusal(112, {2}), "flight flag out of range");
+    Bytes both = image;
+    std::copy(notANumber.begin(), notANumber.end(), both.begin() + 40);
+    both[112] = 2;
+    const char* why = nullptr;
+    EXPECT_FALSE(ValidateGameMessage(both.data(), both.size(), &why));
+    EXPECT_STREQ(why, "not a number") << "the earlier field is named";
+
+    TheBall.model = 42;
+    CountStamp before(6);
+    WalkBallState(before);
+    const FieldImage kept = ImageOf(WalkBallState);
+    EXPECT_EQ(ApplyGameMessage(both.data(), both.size()), 0u);
+    EXPECT_EQ(ImageOf(WalkBallState).Differences(kept), "");
+}
