@@ -150,7 +150,7 @@ void Direct3DDevice8Impl::ResourceDestroyed(ResourceBase* r)
     ForgetInStateBlocks(r);
 }
 
-// ---------------------------------------------------------------------------------------------
+// What the device tells about itself: cooperative level, memory, caps, display mode, creation.
 HRESULT Direct3DDevice8Impl::TestCooperativeLevel() { return D3D_OK; }
 UINT Direct3DDevice8Impl::GetAvailableTextureMem() { return 256u << 20; }
 HRESULT Direct3DDevice8Impl::ResourceManagerDiscardBytes(DWORD) { return D3D_OK; }

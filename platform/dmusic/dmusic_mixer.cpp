@@ -48,10 +48,10 @@ void PerformanceImpl::ResetBlock(PlayState& s)
     if (!synth) return;
     for (int c = 0; c < 16; ++c) {
         int ch = s.block * 16 + c;
-        fluid_synth_cc(synth, ch, 121, 0);
-        fluid_synth_cc(synth, ch, 7, 100);
-        fluid_synth_cc(synth, ch, 10, 64);
-        fluid_synth_pitch_bend(synth, ch, 8192);
+        fluid_synth_cc(synth, ch, 121, 0);   // reset all controllers
+        fluid_synth_cc(synth, ch, 7, 100);   // channel volume at General MIDI's default
+        fluid_synth_cc(synth, ch, 10, 64);   // pan to the centre
+        fluid_synth_pitch_bend(synth, ch, 8192);  // no bend
         fluid_synth_program_change(synth, ch, 0);
     }
 }
@@ -65,7 +65,7 @@ void PerformanceImpl::ReleaseNotes(PlayState& s)
             for (; s.held[c][k] > 0; --s.held[c][k])
                 if (synth) fluid_synth_noteoff(synth, ch, k);
         }
-        if (synth) fluid_synth_cc(synth, ch, 64, 0);
+        if (synth) fluid_synth_cc(synth, ch, 64, 0);  // sustain pedal up
     }
 }
 
@@ -75,7 +75,7 @@ void PerformanceImpl::Dispatch(PlayState& s, const MidiEvent& e)
     int c = e.status & 0x0F;
     int ch = s.block * 16 + c;
     switch (e.status & 0xF0) {
-    case 0x90:
+    case 0x90:  // note on; a velocity of 0 is a note off
         if (e.data2 > 0) {
             if (s.held[c][e.data1] < 0xFFFF) s.held[c][e.data1]++;
             if (synth) fluid_synth_noteon(synth, ch, e.data1, e.data2);
@@ -83,7 +83,7 @@ void PerformanceImpl::Dispatch(PlayState& s, const MidiEvent& e)
             break;
         }
         [[fallthrough]];
-    case 0x80:
+    case 0x80:  // note off
         if (s.held[c][e.data1] > 0) {
             s.held[c][e.data1]--;
             if (synth) fluid_synth_noteoff(synth, ch, e.data1);
