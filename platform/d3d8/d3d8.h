@@ -3,6 +3,7 @@
 // Calls that this stand-in does not carry out fail with D3DERR_INVALIDCALL and a trace on stderr.
 #pragma once
 
+#include "platform/d3d8/d3d8caps.h"
 #include "platform/d3d8/d3d8types.h"
 
 struct IDirect3D8;

@@ -68,9 +68,9 @@ public:
         size_t i = 1;  // after the version token
         while (i < t.size()) {
             DWORD tok = t[i];
-            if (tok == 0x0000FFFF) break;
+            if (tok == 0x0000FFFF) break;  // the end token
             DWORD op = tok & 0xFFFF;
-            if (op == 0xFFFE) {
+            if (op == 0xFFFE) {  // a comment: its length is in the upper word
                 i += 1 + ((tok >> 16) & 0x7FFF);
                 continue;
             }

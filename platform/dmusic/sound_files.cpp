@@ -269,15 +269,15 @@ bool ParseMidi(const uint8_t* data, size_t size, MidiSong& out, std::string& err
                     error = "damaged meta event";
                     return false;
                 }
-                if (type == 0x51 && len == 3) {
+                if (type == 0x51 && len == 3) {  // set tempo: microseconds per quarter note
                     uint32_t micros = (uint32_t(r.p[0]) << 16) | (r.p[1] << 8) | r.p[2];
                     if (micros > 0) tempos.push_back({TempoChange{tick, micros}, order++});
-                } else if (type == 0x2F) {
+                } else if (type == 0x2F) {  // end of track
                     ended = true;
                 }
                 r.p += len;
                 running = 0;
-            } else if (status == 0xF0 || status == 0xF7) {
+            } else if (status == 0xF0 || status == 0xF7) {  // system exclusive, skipped
                 uint32_t len;
                 if (!r.ReadVarLen(len) || len > size_t(r.end - r.p)) {
                     error = "damaged system exclusive event";
