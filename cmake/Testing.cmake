@@ -49,6 +49,7 @@ endfunction()
 # which is how the tests (and CI, under the sanitizers) run it.
 function(add_fuzz_target NAME)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;LABELS" ${ARGN})
+  # Whether libFuzzer is there depends on the compiler the machine builds with.
   if(ENABLE_FUZZERS)
     add_executable(${NAME} ${F_SOURCES})
     target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer)
@@ -82,10 +83,7 @@ function(add_fenwolt_program_test NAME)
   add_game_test(${NAME} SOURCES ${P_SOURCES} LIBS ${P_LIBS} LABELS ${P_LABELS} TIMEOUT ${P_TIMEOUT})
   target_compile_definitions(${NAME} PRIVATE FENWOLT_BINARY="$<TARGET_FILE:fenwolt>")
   target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(${NAME} fenwolt)
-  if(TARGET fenwolt-data)
-    add_dependencies(${NAME} fenwolt-data)
-  endif()
+  add_dependencies(${NAME} fenwolt fenwolt-data)
 endfunction()
 
 # add_area_tests(NAME LABELS ...)
@@ -100,9 +98,7 @@ function(add_area_tests NAME)
     add_game_test(${NAME} SOURCES ${sources} ${support}
       LIBS fenwolt_game platform_test_support PNG::PNG ${A_LIBS}
       LABELS ${A_LABELS})
-    if(TARGET fenwolt-data)
-      add_dependencies(${NAME} fenwolt-data)
-    endif()
+    add_dependencies(${NAME} fenwolt-data)
   endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
   foreach(f ${fuzzers})
@@ -111,5 +107,17 @@ function(add_area_tests NAME)
     # The support files are the tests' fixtures (GoogleTest); a fuzz target stands alone.
     add_fuzz_target(fuzz_fenwolt_${stem} SOURCES ${f} LIBS fenwolt_game ${A_LIBS}
       CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus_${stem} LABELS ${A_LABELS})
+  endforeach()
+endfunction()
+
+# test_sources_not_built(REASON path ...)
+# Test or benchmark sources (files or whole folders, relative to the calling folder) left out of
+# the build because the machine lacks what they need; the check of the test files accepts them
+# unbuilt and says why.
+function(test_sources_not_built REASON)
+  foreach(p ${ARGN})
+    get_filename_component(abs "${p}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(GLOBAL APPEND PROPERTY TEST_SOURCES_NOT_BUILT "${abs}")
+    message(STATUS "Not built (${REASON}): ${abs}")
   endforeach()
 endfunction()

@@ -218,7 +218,6 @@ TEST_F(Files, TextsFromDamagedFilesStayInTheirColumns)
     std::remove(kHiscoreFileName);
 }
 
-#ifdef SKERROW_MENU_WIRED
 namespace {
 
 // A copy of a pack of the build with the stored name `name` spoilt, so that the game cannot
@@ -326,9 +325,7 @@ TEST_F(Files, AMissingOrDamagedDataSetIsToldAndEndsTheProgram)
     EXPECT_EQ(RunGame(dir, "40 key VK_ESCAPE\n200 quit\n"), 0);
     EXPECT_EQ(ReadText(dir + "/out.txt").find("[message box]"), std::string::npos);
 }
-#endif
 
-#ifdef SKERROW_MENU_WIRED
 // The program ended from outside (kill, Ctrl+C, the terminal closing) ends as QUIT does: the
 // options the player chose are kept, on the options screen itself, after leaving it, and under a
 // level (F10); the saves and hiscores are as they were. A link planted at the settings'
@@ -384,9 +381,7 @@ TEST_F(Files, EndedFromOutsideTheProgramKeepsItsOptions)
         std::filesystem::remove(outside);
     }
 }
-#endif
 
-#ifdef SKERROW_MENU_WIRED
 // A level file, its grid or the background tiles overwritten with noise: the map says the level
 // cannot be played and stays, instead of playing an empty level (or one over the map's picture).
 TEST_F(Files, ADamagedLevelOrTileFileIsToldOnTheMap)
@@ -426,4 +421,3 @@ TEST_F(Files, ADamagedLevelOrTileFileIsToldOnTheMap)
         EXPECT_GT(red, 100) << file;
     }
 }
-#endif

@@ -782,7 +782,6 @@ TEST_F(Screens, NewGamePlaysLevelOneThenTheShop)
     Frame();
     ASSERT_EQ(GetCurrentScreen(), &g_nodeScreenInstance);
     ASSERT_EQ(std::filesystem::file_size("game3.sav"), 280u);
-#ifdef SKERROW_MENU_WIRED
     // The program itself, started again: the menu's LOAD GAME, slot 3, and the map shows the
     // campaign with level 1 completed.
     const std::string dir = MakeGameFolder("load-level1");
@@ -801,10 +800,8 @@ TEST_F(Screens, NewGamePlaysLevelOneThenTheShop)
     ASSERT_NE(load, std::string::npos) << log;
     EXPECT_NE(log.find("Screen switched to NodeScreen", load), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::exists(dir + "/map.png"));
-#endif
 }
 
-#ifdef SKERROW_MENU_WIRED
 // The program from its menu with the mouse and the keyboard: a new game, the map, the save
 // screen with a typed title into slot 3, back to the menu and out; started again, the slot is
 // listed and loads.
@@ -843,4 +840,3 @@ TEST_F(Screens, ProgramStartsInTheMenuSavesAndLoads)
     EXPECT_NE(log.find("Screen switched to LoadScreen"), std::string::npos) << log;
     EXPECT_NE(log.find("Screen switched to NodeScreen"), std::string::npos) << log;
 }
-#endif
