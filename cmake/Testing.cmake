@@ -1,3 +1,12 @@
+# The names of test files, the same in every tests/ folder and under bench/ (checked at the end of
+# the configuration by check_test_sources):
+# - test sources `*_tests.cpp`, named after what they test;
+# - test code shared by several of them `*_support.cpp` / `*_support.h`;
+# - fuzz entry points `fuzz_<name>.cpp`, replaying the corpus folder `corpus_<name>/` beside them;
+# - stand-alone helper programs that the tests start `*_probe.cpp`;
+# - benchmarks `*_bench.cpp`.
+# Data (corpus folders, fixtures) is not source and keeps the names its readers expect.
+
 # add_game_test(NAME SOURCES a.cpp ... LIBS lib ... LABELS platform render ... [TIMEOUT seconds])
 # One GoogleTest executable; every test case in it becomes a CTest test carrying the labels,
 # so `ctest -L render` runs just those. Tests run headless in a scratch directory. A test is
