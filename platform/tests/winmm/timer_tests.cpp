@@ -83,6 +83,9 @@ TEST(MultimediaTimer, OneShotFiresOnceAndCallbackMayKillItsOwnEvent)
     Probe once;
     UINT id = timeSetEvent(5, 1, Count, reinterpret_cast<DWORD_PTR>(&once), TIME_ONESHOT);
     ASSERT_NE(id, 0u);
+    // A loaded machine may start the timer's thread late: wait for the call, then give a second
+    // one the time it would need to show.
+    while (once.calls == 0) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(once.calls, 1);
     EXPECT_NE(timeKillEvent(id), UINT(TIMERR_NOERROR));  // a one-shot event ends by itself
@@ -90,7 +93,8 @@ TEST(MultimediaTimer, OneShotFiresOnceAndCallbackMayKillItsOwnEvent)
     Probe self;
     UINT sid = timeSetEvent(5, 1, KillSelf, reinterpret_cast<DWORD_PTR>(&self), TIME_PERIODIC);
     ASSERT_NE(sid, 0u);
-    std::this_thread::sleep_for(150ms);
+    while (self.selfKill == 0) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(self.selfKill, 1u);
     EXPECT_EQ(self.calls, 2);
 }
