@@ -14,6 +14,7 @@
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/dmusic_testing.h"
 #include "platform/tests/dmusic/sound_builders.h"
+#include "platform/tests/support/scratch_directory.h"
 #include "platform/tests/support/sound_device_absent.h"
 
 using namespace sound_builders;
@@ -28,9 +29,6 @@ class PerformanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("dmusic_test_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
         dmusic_testing::UseManualClock(true);
         ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC, IID_IDirectMusicPerformance8,
                                    reinterpret_cast<void**>(&perf_)),
@@ -61,8 +59,6 @@ protected:
         if (loader_) loader_->Release();
         if (event_) CloseHandle(event_);
         dmusic_testing::UseManualClock(false);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     IDirectMusicSegment8* Load(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -109,7 +105,8 @@ protected:
         return peak;
     }
 
-    fs::path dir_;
+    ScratchDirectory scratch_{"dmusic"};
+    const fs::path dir_ = scratch_.Path();
     IDirectMusicPerformance8* perf_ = nullptr;
     IDirectMusicLoader8* loader_ = nullptr;
     IDirectMusicAudioPath8* path_ = nullptr;
@@ -481,8 +478,9 @@ TEST(PerformanceSetup, CallsBeforeInitAudioFail)
 // The real output path: SDL's disk driver writes what the callback mixes to a file.
 TEST(PerformanceOutput, DiskDriverReceivesTheMix)
 {
-    fs::path file = fs::temp_directory_path() / ("dmusic_disk_" + std::to_string(getpid()) + ".raw");
-    fs::path wav = fs::temp_directory_path() / ("dmusic_disk_" + std::to_string(getpid()) + ".wav");
+    ScratchDirectory scratch("dmusic-disk");
+    const fs::path file = scratch.Path() / "mix.raw";
+    const fs::path wav = scratch.Path() / "tone.wav";
     ASSERT_TRUE(WriteFile(wav.string(), MakeSineWave(44100, 44100 * 2, 440, 0.5)));
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -522,8 +520,6 @@ TEST(PerformanceOutput, DiskDriverReceivesTheMix)
     }
     EXPECT_GT(peak, 0.3);
     EXPECT_LE(peak, 1.0);
-    fs::remove(file);
-    fs::remove(wav);
 }
 
 // A program that never takes its notifications fills the queue; the notifications past the

@@ -15,6 +15,7 @@
 
 #include "skerrow/Src/Digest.h"
 #include "skerrow/Src/game/SaveFile.h"
+#include "platform/tests/support/scratch_directory.h"
 
 namespace {
 
@@ -177,9 +178,11 @@ TEST(SaveFile, DigestValidHostileRecordIsSanitised)
     EXPECT_EQ(out.completed[10], 1);
 }
 
+// The tests that write save files each work in a folder of their own: their slots would meet
+// in a shared one when the tests run side by side.
 TEST(SaveFile, SlotsOnDiskRoundTripAndRejectDamage)
 {
-    std::remove("game3.sav");
+    ScratchDirectory scratch("skerrow-save");
     SaveGameRecord r, back;
     BuildSaveRecord(SampleGame(), "Slot three", &r);
     EXPECT_EQ(ReadSaveSlot(2, &back), 0);  // missing file
@@ -204,6 +207,7 @@ TEST(SaveFile, SlotsOnDiskRoundTripAndRejectDamage)
 
 TEST(SaveFile, FailedWriteIsReportedAndKeepsTheOldFile)
 {
+    ScratchDirectory scratch("skerrow-save");
     SaveGameRecord r;
     BuildSaveRecord(SampleGame(), "old", &r);
     ASSERT_EQ(WriteSaveSlot(6, r), 1);
@@ -224,7 +228,6 @@ TEST(SaveFile, FailedWriteIsReportedAndKeepsTheOldFile)
     ASSERT_EQ(ReadSaveSlot(6, &back), 1);
     EXPECT_STREQ(back.title, "old");
     EXPECT_EQ(TemporariesOf("game7.sav"), 0) << "the failed write's temporary is gone";
-    std::remove("game7.sav");
 }
 
 // A save goes through a temporary of its own: a link someone planted at a temporary's name
@@ -232,9 +235,9 @@ TEST(SaveFile, FailedWriteIsReportedAndKeepsTheOldFile)
 // game1.sav.tmp) goes at the next save.
 TEST(SaveFile, TemporariesNeverFollowLinksAndLeftOnesGo)
 {
+    ScratchDirectory scratch("skerrow-save");
     const std::string outside = std::filesystem::temp_directory_path() / ("skerrow-outside-" + std::to_string(getpid()));
     std::ofstream(outside) << "not the game's";
-    std::remove("game7.sav.tmp");
     std::filesystem::create_symlink(outside, "game7.sav.tmp");
     std::ofstream("game7.sav.tmp-AAAAAA");
     SaveGameRecord r;
@@ -247,7 +250,6 @@ TEST(SaveFile, TemporariesNeverFollowLinksAndLeftOnesGo)
     EXPECT_STREQ(back.title, "linked");
     EXPECT_EQ(TemporariesOf("game7.sav"), 0);
     EXPECT_TRUE(std::filesystem::exists(outside)) << "a link goes, never what it points to";
-    std::remove("game7.sav");
     std::remove(outside.c_str());
 }
 

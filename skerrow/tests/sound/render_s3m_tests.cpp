@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/tests/support/file_contents.h"
+#include "platform/tests/support/scratch_directory.h"
 #include "skerrow/tests/sound/s3m_writer_support.h"
 
 namespace {
@@ -30,8 +31,8 @@ uint32_t U32(const std::vector<uint8_t>& v, size_t at)
 
 TEST(RenderS3mTool, WritesAWavOfTheSongOrTheAskedLength)
 {
-    auto dir = std::filesystem::temp_directory_path() / "render_s3m_test";
-    std::filesystem::create_directories(dir);
+    ScratchDirectory scratch("render-s3m");
+    const std::filesystem::path dir = scratch.Path();
     s3mtest::Module m;
     m.samples.push_back(s3mtest::SineSample());
     m.patterns[0].push_back({0, 0, s3mtest::Note(5, 0), 1, -1, 0, 0});
@@ -56,5 +57,4 @@ TEST(RenderS3mTool, WritesAWavOfTheSongOrTheAskedLength)
     EXPECT_EQ(RunTool({"render-s3m", (dir / "in.s3m").string()}), 2);
     std::ofstream((dir / "junk.s3m").string()) << "not a module";
     EXPECT_EQ(RunTool({"render-s3m", (dir / "junk.s3m").string(), (dir / "x.wav").string()}), 1);
-    std::filesystem::remove_all(dir);
 }
