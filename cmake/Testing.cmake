@@ -1,3 +1,12 @@
+# The names of test files, the same in every tests/ folder and under bench/ (checked at the end of
+# the configuration by check_test_sources):
+# - test sources `*_tests.cpp`, named after what they test;
+# - test code shared by several of them `*_support.cpp` / `*_support.h`;
+# - fuzz entry points `fuzz_<name>.cpp`, replaying the corpus folder `corpus_<name>/` beside them;
+# - stand-alone helper programs that the tests start `*_probe.cpp`;
+# - benchmarks `*_bench.cpp`.
+# Data (corpus folders, fixtures) is not source and keeps the names its readers expect.
+
 # add_game_test(NAME SOURCES a.cpp ... LIBS lib ... LABELS platform render ... [TIMEOUT seconds])
 # One GoogleTest executable; every test case in it becomes a CTest test carrying the labels,
 # so `ctest -L render` runs just those. Tests run headless in a scratch directory. A test is
@@ -49,6 +58,7 @@ endfunction()
 # which is how the tests (and CI, under the sanitizers) run it.
 function(add_fuzz_target NAME)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;LABELS" ${ARGN})
+  # Whether libFuzzer is there depends on the compiler the machine builds with.
   if(ENABLE_FUZZERS)
     add_executable(${NAME} ${F_SOURCES})
     target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer)
@@ -82,10 +92,7 @@ function(add_fenwolt_program_test NAME)
   add_game_test(${NAME} SOURCES ${P_SOURCES} LIBS ${P_LIBS} LABELS ${P_LABELS} TIMEOUT ${P_TIMEOUT})
   target_compile_definitions(${NAME} PRIVATE FENWOLT_BINARY="$<TARGET_FILE:fenwolt>")
   target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(${NAME} fenwolt)
-  if(TARGET fenwolt-data)
-    add_dependencies(${NAME} fenwolt-data)
-  endif()
+  add_dependencies(${NAME} fenwolt fenwolt-data)
 endfunction()
 
 # add_area_tests(NAME LABELS ...)
@@ -100,9 +107,7 @@ function(add_area_tests NAME)
     add_game_test(${NAME} SOURCES ${sources} ${support}
       LIBS fenwolt_game platform_test_support PNG::PNG ${A_LIBS}
       LABELS ${A_LABELS})
-    if(TARGET fenwolt-data)
-      add_dependencies(${NAME} fenwolt-data)
-    endif()
+    add_dependencies(${NAME} fenwolt-data)
   endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
   foreach(f ${fuzzers})
@@ -112,4 +117,99 @@ function(add_area_tests NAME)
     add_fuzz_target(fuzz_fenwolt_${stem} SOURCES ${f} LIBS fenwolt_game ${A_LIBS}
       CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus_${stem} LABELS ${A_LABELS})
   endforeach()
+endfunction()
+
+# test_sources_not_built(REASON path ...)
+# Test or benchmark sources (files or whole folders, relative to the calling folder) left out of
+# the build because the machine lacks what they need; the check of the test files accepts them
+# unbuilt and says why.
+function(test_sources_not_built REASON)
+  foreach(p ${ARGN})
+    get_filename_component(abs "${p}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(GLOBAL APPEND PROPERTY TEST_SOURCES_NOT_BUILT "${abs}")
+    message(STATUS "Not built (${REASON}): ${abs}")
+  endforeach()
+endfunction()
+
+# Every source any target of the directory `dir` or of the directories below it compiles, as
+# absolute paths, appended to the variable named `out`.
+function(collect_target_sources dir out)
+  set(found ${${out}})
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(sources ${t} SOURCES)
+    if(NOT sources)
+      continue()
+    endif()
+    get_target_property(base ${t} SOURCE_DIR)
+    foreach(s ${sources})
+      if(s MATCHES "^\\$<")
+        continue()
+      endif()
+      get_filename_component(abs "${s}" ABSOLUTE BASE_DIR "${base}")
+      list(APPEND found "${abs}")
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    collect_target_sources("${d}" found)
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# check_test_sources()
+# Called once, after every module is added. Every .cpp file in a tests/ folder of a module and
+# under bench/ must be compiled by some target (or named by test_sources_not_built) and must
+# follow the naming rule at the top of this file; a fuzz entry point must have its corpus beside
+# it. A file that is renamed, misnamed or dropped from its list stops the configuration here
+# instead of quietly taking its tests out of the build.
+function(check_test_sources)
+  set(compiled "")
+  collect_target_sources("${PROJECT_SOURCE_DIR}" compiled)
+  get_property(not_built GLOBAL PROPERTY TEST_SOURCES_NOT_BUILT)
+
+  file(GLOB roots LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/*/tests")
+  list(APPEND roots "${PROJECT_SOURCE_DIR}/bench")
+  set(files "")
+  foreach(root ${roots})
+    file(GLOB_RECURSE found "${root}/*.cpp")
+    list(APPEND files ${found})
+  endforeach()
+
+  set(faults "")
+  foreach(f ${files})
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${f}")
+    # Corpus folders hold inputs, whatever their names.
+    if(rel MATCHES "/corpus_[^/]*/")
+      continue()
+    endif()
+    set(wanted TRUE)
+    foreach(p ${not_built})
+      string(FIND "${f}/" "${p}/" at)
+      if(at EQUAL 0)
+        set(wanted FALSE)
+      endif()
+    endforeach()
+    if(wanted AND NOT f IN_LIST compiled)
+      list(APPEND faults "${rel}: no target compiles it (add it to its CMakeLists.txt)")
+    endif()
+    # fenwolt tests join the rule when renamed
+    if(rel MATCHES "^fenwolt/")
+      continue()
+    endif()
+    get_filename_component(name "${f}" NAME)
+    get_filename_component(folder "${f}" DIRECTORY)
+    if(name MATCHES "^fuzz_(.+)\\.cpp$")
+      if(NOT IS_DIRECTORY "${folder}/corpus_${CMAKE_MATCH_1}")
+        list(APPEND faults "${rel}: its corpus folder corpus_${CMAKE_MATCH_1}/ is missing")
+      endif()
+    elseif(NOT name MATCHES "._(tests|support|probe|bench)\\.cpp$")
+      list(APPEND faults "${rel}: not named by the rule of cmake/Testing.cmake")
+    endif()
+  endforeach()
+
+  if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Test and benchmark sources out of order:\n  ${text}")
+  endif()
 endfunction()

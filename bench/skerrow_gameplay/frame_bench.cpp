@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Harness.h"
+#include "gameplay_harness_support.h"
 
 namespace {
 

@@ -15,12 +15,8 @@
 #include "skerrow/Src/Bitmap.h"
 #include "skerrow/Src/ResourceLocator.h"
 
-#ifdef SKERROW_TOOL_PACKWRITER
 #include "skerrow/data/PackWriter.h"
-#endif
-#ifdef SKERROW_TOOL_RENDER_S3M
 #include "skerrow/tools/render_s3m.h"
-#endif
 
 namespace {
 
@@ -30,9 +26,7 @@ int Usage()
                  "usage: skerrow-tool pack DIR PREFIX OUT\n"
                  "       skerrow-tool cat PACK NAME\n"
                  "       skerrow-tool decode IMAGE OUT.png\n"
-#ifdef SKERROW_TOOL_RENDER_S3M
                  "       skerrow-tool render-s3m ...\n"
-#endif
     );
     return 2;
 }
@@ -40,7 +34,6 @@ int Usage()
 int PackCommand(int argc, char** argv)
 {
     if (argc != 5) return Usage();
-#ifdef SKERROW_TOOL_PACKWRITER
     namespace fs = std::filesystem;
     fs::path dir = argv[2];
     std::error_code ec;
@@ -78,10 +71,6 @@ int PackCommand(int argc, char** argv)
     }
     std::printf("%zu files packed into %s\n", entries.size(), argv[4]);
     return 0;
-#else
-    std::fprintf(stderr, "skerrow-tool: built without the pack writer\n");
-    return 1;
-#endif
 }
 
 int CatCommand(int argc, char** argv)
@@ -147,8 +136,6 @@ int main(int argc, char** argv)
     if (command == "pack") return PackCommand(argc, argv);
     if (command == "cat") return CatCommand(argc, argv);
     if (command == "decode") return DecodeCommand(argc, argv);
-#ifdef SKERROW_TOOL_RENDER_S3M
     if (command == "render-s3m") return RenderS3mCommand(argc - 1, argv + 1);
-#endif
     return Usage();
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fake_device.h"
+#include "fake_device_support.h"
 #include "platform/d3dx8/d3dx8tex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

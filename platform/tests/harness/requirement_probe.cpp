@@ -1,4 +1,4 @@
-// A test that needs a data set where HARNESS_DATA_SET says, run by requirements_test.cpp as CI
+// A test that needs a data set where HARNESS_DATA_SET says, run by requirements_tests.cpp as CI
 // and a developer would run it; not a test of the suite itself.
 #include "platform/tests/support/test_requirements.h"
 

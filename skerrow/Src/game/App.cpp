@@ -2,14 +2,11 @@
 
 #include "platform/winmm/mmsystem.h"
 #include "skerrow/Src/Graphics/Graphics.h"
-#include "skerrow/Src/IniFile.h"
 #include "skerrow/Src/Input.h"
 #include "skerrow/Src/Log.h"
 #include "skerrow/Src/Tables.h"
 #include "skerrow/Src/game/Screen.h"
-#ifdef SKERROW_HAVE_SOUND
 #include "skerrow/Src/Sound/SoundEngine.h"
-#endif
 
 AppState g_app;
 
@@ -60,13 +57,6 @@ int CreateMainWindow(HINSTANCE instance, int showCommand)
     return 1;
 }
 
-void ReadDisplaySettings()
-{
-    IniFile ini("Ombrelit.ini", 0);
-    g_app.fullscreen = ini.GetInt("Settings", "Fullscreen", 1);
-    g_app.soundEnabled = ini.GetInt("Settings", "Sound enable", 0);
-}
-
 int InitDirectX(int fullscreen)
 {
     int32_t version = 0, platform = 0;
@@ -94,9 +84,7 @@ int InitSound()
 {
     if (g_app.initSound) return g_app.initSound();
     if (!g_app.soundEnabled) return 1;
-#ifdef SKERROW_HAVE_SOUND
     if (InitSoundEngine() == 0) return 1;
-#endif
     LogMessage("Sound init failed\n");
     g_app.soundEnabled = 0;
     return 0;

@@ -57,5 +57,3 @@ void RunFrame();
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void QuitApplication();
 uint32_t GetTimeMs();
-// Reads the display and sound switches of "Ombrelit.ini" [Settings].
-void ReadDisplaySettings();

@@ -6,16 +6,10 @@
 #include "skerrow/Src/ResourceLocator.h"
 #include "skerrow/Src/Tables.h"
 #include "skerrow/Src/game/App.h"
-#ifdef SKERROW_HAVE_GAMEPLAY
 #include "skerrow/Src/game/DataSetCheck.h"
 #include "skerrow/Src/game/Resources.h"
-#endif
-#ifdef SKERROW_HAVE_SCREENS
 #include "skerrow/Src/game/Screens.h"
-#endif
-#ifdef SKERROW_HAVE_SOUND
 #include "skerrow/Src/Sound/SoundEngine.h"
-#endif
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
@@ -27,7 +21,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     g_clipScreenHeight = 480;
     AddSearchPath("Ombrelit.dat", "DATA\\", 3);
     AddSearchPath("Ombrelit.lng", "LANG\\", 3);
-#ifdef SKERROW_HAVE_GAMEPLAY
     // Before any window: a data set the game cannot run on is told in a box of its own, not
     // shown as a black or empty screen.
     std::string fault;
@@ -45,10 +38,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     g_app.loadGameSprites = LoadGameSprites;
     g_app.releaseGameSprites = ReleaseGameSprites;
     g_app.initSound = InitGameSound;
-#else
-    ReadDisplaySettings();
-    BuildStartupTables();
-#endif
     RegisterWindowClass(instance);
     CreateMainWindow(instance, showCommand);
     // Our own window: the foreground one may belong to another program.
@@ -59,10 +48,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     if (!InitDirectX(g_app.fullscreen)) return -1;
     // Without a sound device the game is still a game: it plays silent (the failure is logged).
     InitSound();
-#ifdef SKERROW_HAVE_SCREENS
     InstallScreens();
     g_firstScreen = &g_menuScreenInstance;
-#endif
     InitGame();
 
     MSG msg{};
@@ -78,13 +65,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         }
     }
     Graphics::Shutdown();
-#ifdef SKERROW_HAVE_GAMEPLAY
     SaveSettings();
-#endif
-#ifdef SKERROW_HAVE_SOUND
     // After the settings, which read the volumes from the engine.
     ReleaseSoundEngine();
-#endif
     ShutdownInput();
     // The ordinary way out ends with the code given to PostQuitMessage, not with the parameter
     // of whatever message happened to be dispatched last (a key code after Escape).

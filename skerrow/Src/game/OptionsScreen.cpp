@@ -6,9 +6,7 @@
 #include "skerrow/Src/game/ScreenCommon.h"
 #include "skerrow/Src/game/Screens.h"
 
-#ifdef SKERROW_HAVE_SOUND
 #include "skerrow/Src/Sound/SoundEngine.h"
-#endif
 
 OptionsScreen g_optionsScreenInstance;
 
@@ -17,17 +15,13 @@ const char* const kOptionFrames[10] = {"mvol", "svol", "reverse", "vanishing", "
 
 int GetSoundVolume()
 {
-#ifdef SKERROW_HAVE_SOUND
     if (g_sounds.soundReady) return GetSampleVolume();
-#endif
     return g_settings.soundVolume;
 }
 void SetSoundVolume(int v)
 {
     g_settings.soundVolume = v;
-#ifdef SKERROW_HAVE_SOUND
     if (g_sounds.soundReady) SetSampleVolume(v);
-#endif
 }
 }  // namespace
 
@@ -78,9 +72,7 @@ int32_t OptionsScreen::Process()
     case 1: music = SliderVolume(g_cursorX, 120); break;
     case 2: sound = SliderVolume(g_cursorX, 122); break;
     case 3: g_settings.reverseStereo = !g_settings.reverseStereo;
-#ifdef SKERROW_HAVE_SOUND
         SetReverseStereo(g_settings.reverseStereo);
-#endif
         break;
     case 4: g_settings.vanishing = !g_settings.vanishing; break;
     case 5: g_settings.scrollSpeed = 0; break;

@@ -12,9 +12,7 @@
 #include "skerrow/Src/IniFile.h"
 #include "skerrow/Src/Log.h"
 #include "skerrow/Src/ResourceLocator.h"
-#ifdef SKERROW_HAVE_SOUND
 #include "skerrow/Src/Sound/SoundEngine.h"
-#endif
 
 GameSettings g_settings;
 StringTable g_strings;
@@ -47,25 +45,19 @@ int PanFromX(float x)
 void PlayGameSound(int slot, int pan)
 {
     if (slot < 0 || slot >= SND_COUNT || !g_sounds.soundReady || !g_sounds.handles[slot]) return;
-#ifdef SKERROW_HAVE_SOUND
     PlaySample(g_sounds.handles[slot], 100, std::clamp(pan, 0, 100));
-#endif
 }
 
 int GetGameMusicVolume()
 {
-#ifdef SKERROW_HAVE_SOUND
     if (g_sounds.soundReady) return GetMusicVolume();
-#endif
     return g_settings.musicVolume;
 }
 
 void SetGameMusicVolume(int percent)
 {
     percent = ClampVolume(percent);
-#ifdef SKERROW_HAVE_SOUND
     if (g_sounds.soundReady) SetMusicVolume(percent);
-#endif
     g_settings.musicVolume = percent;
 }
 
@@ -111,24 +103,20 @@ int LoadSettings()
     }
     for (const SettingKey& k : kSettingKeys) g_settings.*k.field = ini.GetInt("Settings", k.name, k.missing);
     KeepSettingsInRange();
-#ifdef SKERROW_HAVE_SOUND
     if (g_sounds.soundReady) {
         SetMusicVolume(g_settings.musicVolume);
         SetSampleVolume(g_settings.soundVolume);
     }
-#endif
     return 1;
 }
 
 int SaveSettings()
 {
     LogMessage("Save config\n");
-#ifdef SKERROW_HAVE_SOUND
     if (g_sounds.soundReady) {
         g_settings.soundVolume = GetSampleVolume();
         g_settings.musicVolume = GetMusicVolume();
     }
-#endif
     KeepSettingsInRange();
     std::string text = "[Settings]\n";
     for (const SettingKey& k : kSettingKeys) text += std::string(k.name) + " = " + std::to_string(g_settings.*k.field) + "\n";
@@ -152,22 +140,16 @@ int LoadStrings()
 
 int LoadSoundEffect(const char* name)
 {
-#ifdef SKERROW_HAVE_SOUND
     char* data = LoadResourceFile(name, 1);
     if (!data) return 0;
     const int size = GetLastResourceSize();
     int handle = LoadSample(data, static_cast<size_t>(size), 0);
     FreeResourceBuffer(data);
     return handle > 0 ? handle : 0;
-#else
-    (void)name;
-    return 0;
-#endif
 }
 
 int LoadMusic(const char* name)
 {
-#ifdef SKERROW_HAVE_SOUND
     if (!g_sounds.soundReady) return 0;
     StopModule();
     char* data = LoadResourceFile(name, 1);
@@ -177,10 +159,6 @@ int LoadMusic(const char* name)
     FreeResourceBuffer(data);
     std::snprintf(g_sounds.musicName, sizeof g_sounds.musicName, "%s", name);
     return 1;
-#else
-    (void)name;
-    return 0;
-#endif
 }
 
 int PlayMusic(const char* name)
@@ -193,7 +171,6 @@ int PlayMusic(const char* name)
 int InitGameSound()
 {
     if (g_settings.soundEnable != 1) return 1;
-#ifdef SKERROW_HAVE_SOUND
     if (InitSoundEngine() != 0) {
         // The game plays on silent (nothing asks the engine while the bank is not ready), and
         // "Sound enable" stays as the player left it: a device that is busy or missing now may
@@ -213,10 +190,6 @@ int InitGameSound()
     LoadMusic("fl3.s3m");
     SetModuleOption(42);
     return 1;
-#else
-    LogMessage("Sound init failed: no sound engine, playing without sound\n");
-    return 0;
-#endif
 }
 
 int LoadTileSets(int images)

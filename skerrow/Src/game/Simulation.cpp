@@ -8,9 +8,7 @@
 #include "skerrow/Src/game/Gameplay.h"
 #include "skerrow/Src/game/Resources.h"
 #include "skerrow/Src/game/Screen.h"
-#ifdef SKERROW_HAVE_SOUND
 #include "skerrow/Src/Sound/SoundEngine.h"
-#endif
 
 Screen* g_bossScreen = nullptr;
 
@@ -37,9 +35,7 @@ int HasBlock(int column, int row)
 void FinishMusicFade()
 {
     if (g_level.savedMusicVolume < 0) return;
-#ifdef SKERROW_HAVE_SOUND
     if (g_sounds.soundReady) StopModule();
-#endif
     SetGameMusicVolume(g_level.savedMusicVolume);
     g_level.savedMusicVolume = -1;
     g_sounds.musicName[0] = 0;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz_decode.h"
+#include "decode_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

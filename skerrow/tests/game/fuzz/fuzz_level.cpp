@@ -9,7 +9,7 @@
 
 #include "platform/win32/crt_rand.h"
 #include "skerrow/Src/Input.h"
-#include "FuzzScratch.h"
+#include "fuzz_scratch_support.h"
 #include "skerrow/Src/ResourceLocator.h"
 #include "skerrow/Src/game/Gameplay.h"
 

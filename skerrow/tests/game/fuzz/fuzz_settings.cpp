@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FuzzScratch.h"
+#include "fuzz_scratch_support.h"
 #include "skerrow/Src/ResourceLocator.h"
 #include "skerrow/Src/game/Gameplay.h"
 #include "skerrow/Src/game/Resources.h"
