@@ -6,7 +6,6 @@
 #include <cstring>
 #include <set>
 #include <filesystem>
-#include <unistd.h>
 
 #include "data_readers_support.h"
 #include "fenwolt/data/Audio.h"
@@ -17,21 +16,13 @@
 #include "fenwolt/data/Mesh.h"
 #include "fenwolt/data/Player.h"
 #include "fenwolt/data/Scene.h"
+#include "platform/tests/support/scratch_directory.h"
 
-namespace fs = std::filesystem;
 using namespace fwcheck;
 
-namespace {
-std::string TempDir(const char* tag) {
-    fs::path p = fs::temp_directory_path() / ("fenwolt-data-" + std::string(tag) + "-" + std::to_string(getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p.string();
-}
-}  // namespace
-
 TEST(FenwoltGenerator, TgaRoundTripKeepsOrientationAndAlpha) {
-    std::string dir = TempDir("tga");
+    ScratchDirectory scratch("fenwolt-data-tga");
+    const std::string dir = scratch.Path().string();
     fwdata::Image img(5, 3, fwdata::Argb(255, 10, 20, 30));
     img.Set(0, 0, fwdata::Argb(128, 255, 0, 0));   // top left
     img.Set(4, 2, fwdata::Argb(255, 0, 0, 255));   // bottom right
@@ -48,7 +39,6 @@ TEST(FenwoltGenerator, TgaRoundTripKeepsOrientationAndAlpha) {
     EXPECT_EQ(ReadBytes(dir + "/b.tga").size(), 18u + 5 * 3 * 3);
     EXPECT_THROW(fwdata::WriteTga(dir + "/c.tga", img, 16), std::runtime_error);
     EXPECT_THROW(fwdata::WriteTga(dir + "/missing/c.tga", img, 24), std::runtime_error);
-    fs::remove_all(dir);
 }
 
 TEST(FenwoltGenerator, XWriterRoundTripsThroughTheGamesParser) {
@@ -119,14 +109,14 @@ TEST(FenwoltGenerator, EncodersWriteExactLayouts) {
 
 // Two runs write the same bytes: the build may run the generator at any time.
 TEST(FenwoltGenerator, DataSetIsDeterministic) {
-    std::string dir = TempDir("det");
+    ScratchDirectory scratch("fenwolt-data-det");
+    const std::string dir = scratch.Path().string();
     auto names = fwdata::GenerateDataSet(dir, "");
     ASSERT_GT(names.size(), 150u);
     for (const auto& n : names) {
         std::string mine = fwdata::DataPath(dir, n), built = fwdata::DataPath(DataRoot(), n);
         ASSERT_EQ(ReadBytes(mine), ReadBytes(built)) << n;
     }
-    fs::remove_all(dir);
 }
 
 // Names are copied into fixed fields: 12 bytes for a team, 15 for a player on the pitch.

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "fenwolt/Game/Engine/Sound.h"
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/dmusic_testing.h"
 #include "platform/tests/dmusic/sound_builders.h"
+#include "platform/tests/support/scratch_directory.h"
 #include "platform/tests/support/test_requirements.h"
 
 using namespace sound_builders;
@@ -31,23 +31,21 @@ class SoundPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("fenwolt_sound_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_ / "wav");
+        scratch_.emplace("fenwolt-sound");
+        const fs::path& dir = scratch_->Path();
+        fs::create_directories(dir / "wav");
         const char* effects[] = {"gasp", "whistle", "shoot", "kick", "head", "crowd",
                                  "boo",  "cheer",   "whistlel", nullptr, "foul"};
         for (int i = 0; i < 11; ++i) {
             if (!effects[i]) continue;
-            ASSERT_TRUE(WriteFile((dir_ / "wav" / (std::string(effects[i]) + ".wav")).string(),
+            ASSERT_TRUE(WriteFile((dir / "wav" / (std::string(effects[i]) + ".wav")).string(),
                                   MakeConstantWave(22050, 2205, int16_t(1000 * (i + 1)))));
         }
         // Music: two quarters at 480 ticks per quarter (the file says 60 beats per minute).
         std::vector<uint8_t> track = TempoEvent(0, 60);
         Append(track, TwoNoteTrack(480, 480));
         for (const char* name : {"dvxtitle.mid", "qn002.mid", "qn003.mid"})
-            ASSERT_TRUE(WriteFile((dir_ / "wav" / name).string(), MakeMidi(1, 480, {track})));
-        fs::current_path(dir_);
+            ASSERT_TRUE(WriteFile((dir / "wav" / name).string(), MakeMidi(1, 480, {track})));
 
         musicOn_ = 1;
         effectsOn_ = 1;
@@ -70,9 +68,7 @@ protected:
         dmusic_testing::UseManualClock(false);
         BindSoundOptions({});
         BindSoundCommandPoster(nullptr);
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        scratch_.reset();
     }
 
     std::vector<float> Render(size_t frames) { return dmusic_testing::Render(GetSoundPerformance(), frames); }
@@ -87,8 +83,8 @@ protected:
         return out;
     }
 
-    fs::path old_;
-    fs::path dir_;
+    // The working directory: the sound files and nothing else.
+    std::optional<ScratchDirectory> scratch_;
     int32_t musicOn_ = 1;
     int32_t effectsOn_ = 1;
     int32_t volume_ = 100;
@@ -299,8 +295,8 @@ TEST(SoundPlayerData, LoadsTheGeneratedDataSet)
 // Through SDL's disk driver: title music really comes out of the audio device.
 TEST(SoundPlayerOutput, TitleMusicIsAudible)
 {
-    fs::path old = fs::current_path();
-    fs::path dir = fs::temp_directory_path() / ("fenwolt_sound_disk_" + std::to_string(getpid()));
+    ScratchDirectory scratch("fenwolt-sound-disk");
+    const fs::path& dir = scratch.Path();
     fs::create_directories(dir / "wav");
     std::vector<uint8_t> track = {0x00, 0xC0, 0x00};
     for (int i = 0; i < 8; ++i) {
@@ -312,7 +308,6 @@ TEST(SoundPlayerOutput, TitleMusicIsAudible)
     fs::path raw = dir / "out.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    fs::current_path(dir);
     BindSoundOptions({});
     InitSoundPlayer();
     LoadSounds();
@@ -326,7 +321,6 @@ TEST(SoundPlayerOutput, TitleMusicIsAudible)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ShutdownSoundPlayer();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    fs::current_path(old);
 
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -339,18 +333,14 @@ TEST(SoundPlayerOutput, TitleMusicIsAudible)
         sumSquares += double(v) * v;
     }
     EXPECT_GT(std::sqrt(sumSquares / double(count)), 0.005);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // Without a working audio device the set-up fails part way; the game goes on, silent.
 TEST(SoundPlayerFailure, NoAudioDeviceLeavesTheGameRunningSilently)
 {
-    fs::path old = fs::current_path();
-    fs::path dir = fs::temp_directory_path() / ("fenwolt_sound_none_" + std::to_string(getpid()));
-    fs::create_directories(dir / "wav");
-    ASSERT_TRUE(WriteFile((dir / "wav" / "kick.wav").string(), MakeConstantWave(44100, 100, 1000)));
-    fs::current_path(dir);
+    ScratchDirectory scratch("fenwolt-sound-none");
+    fs::create_directories(scratch.Path() / "wav");
+    ASSERT_TRUE(WriteFile((scratch.Path() / "wav" / "kick.wav").string(), MakeConstantWave(44100, 100, 1000)));
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     BindSoundOptions({});
     BindSoundCommandPoster(&RecordCommand);
@@ -368,7 +358,4 @@ TEST(SoundPlayerFailure, NoAudioDeviceLeavesTheGameRunningSilently)
     EXPECT_TRUE(Commands.empty());
     BindSoundCommandPoster(nullptr);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    fs::current_path(old);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
