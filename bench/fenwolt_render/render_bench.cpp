@@ -9,6 +9,7 @@
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Screens.h"
 #include "platform/d3d8/d3d8_testing.h"
+#include "platform/tests/support/scratch_directory.h"
 #include "platform/win32/platform_internal.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,18 +27,18 @@ namespace {
 constexpr DWORD kStepMs = 20;
 
 struct App {
-    std::filesystem::path dir, old;
+    // The application's working directory: the data set's folders and a window file.
+    std::optional<ScratchDirectory> scratch;
     std::string error;  // empty once the application has its device
     App()
     {
-        old = std::filesystem::current_path();
         const std::filesystem::path data = std::filesystem::path(BUILD_ROOT) / "data" / "fenwolt";
         if (!std::filesystem::is_directory(data)) {
             error = "no data set in " + data.string() + ": build the fenwolt-data target first";
             return;
         }
-        char pattern[] = "/tmp/fenwolt-render-bench-XXXXXX";
-        dir = mkdtemp(pattern);
+        scratch.emplace("fenwolt-render-bench");
+        const std::filesystem::path& dir = scratch->Path();
         for (const auto& entry : std::filesystem::directory_iterator(data)) {
             std::error_code ec;
             if (entry.is_directory())
@@ -48,18 +50,14 @@ struct App {
         std::filesystem::create_directories(dir / "bench");
         std::ofstream(dir / "dat" / "window.dat");
         std::ofstream(dir / "bench" / "band.x") << benchscene::BandMesh();
-        std::filesystem::current_path(dir);
         ConstructTheApp();
         if (FAILED(TheApp.Create(nullptr)) || !TheApp.Device) error = "no device";
     }
     ~App()
     {
-        if (dir.empty()) return;
+        if (!scratch) return;
         if (TheApp.MainWindow) SendMessageA(TheApp.MainWindow, WM_CLOSE, 0, 0);
         DestroyTheApp();
-        std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -5,7 +5,7 @@
 // that waited all the same).
 // Run headless: SDL_VIDEODRIVER=offscreen ./fenwolt_scene_bench
 #include "bench/support/bench_main.h"
-#include "fenwolt/tests/scene/match_scene_rig.h"
+#include "fenwolt/tests/scene/match_scene_support.h"
 #include "platform/d3d8/d3d8_testing.h"
 #include "platform/tests/support/headless_device.h"
 #include "platform/win32/platform_internal.h"

@@ -5,7 +5,7 @@
 #include "fenwolt/Game/Engine/Engine.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Engine/Lighting.h"
-#include "fenwolt/tests/framework/framework_test_support.h"
+#include "fenwolt/tests/common/framework_test_support.h"
 #include "platform/d3d8/d3d8_internal.h"
 #include "platform/tests/support/headless_device.h"
 #include "platform/tests/support/png_reading.h"

@@ -1,5 +1,5 @@
 #include "fenwolt/Game/Engine/Texts.h"
-#include "fenwolt/tests/framework/framework_test_support.h"
+#include "fenwolt/tests/common/framework_test_support.h"
 
 #include <gtest/gtest.h>
 

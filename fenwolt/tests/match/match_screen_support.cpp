@@ -20,8 +20,6 @@
 #include "platform/win32/crt_rand.h"
 #include "platform/win32/win32.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,23 +63,17 @@ bool MatchApp::Open(bool withDevice)
         error = "no data set: build the fenwolt-data target first";
         return false;
     }
-    old_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "fenwolt-match-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        error = "no scratch directory";
-        return false;
-    }
-    dir_ = pattern;
+    scratch_.emplace("fenwolt-match");
+    const std::filesystem::path& dir = scratch_->Path();
     for (const auto& entry : std::filesystem::directory_iterator(DataSetDir())) {
         std::error_code ec;
         if (entry.is_directory())
-            std::filesystem::create_directory_symlink(entry.path(), dir_ / entry.path().filename(), ec);
+            std::filesystem::create_directory_symlink(entry.path(), dir / entry.path().filename(), ec);
         else
-            std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename(), ec);
+            std::filesystem::copy_file(entry.path(), dir / entry.path().filename(), ec);
     }
-    std::filesystem::create_directories(dir_ / "dat");
-    std::ofstream(dir_ / "dat" / "window.dat");
-    std::filesystem::current_path(dir_);
+    std::filesystem::create_directories(dir / "dat");
+    std::ofstream(dir / "dat" / "window.dat");
     ConstructTheApp();
     open_ = true;
     if (withDevice) {
@@ -118,9 +110,7 @@ void MatchApp::Close()
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     ResetScreenHandlers();
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    scratch_.reset();
     open_ = false;
 }
 

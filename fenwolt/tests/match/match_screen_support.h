@@ -6,9 +6,11 @@
 #pragma once
 
 #include "fenwolt/Game/Match/MatchRecords.h"
+#include "platform/tests/support/scratch_directory.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,11 +29,17 @@ public:
     void Close();
     ~MatchApp() { Close(); }
     bool HasDevice() const;
-    const std::filesystem::path& Dir() const { return dir_; }
+    // Empty while closed.
+    const std::filesystem::path& Dir() const
+    {
+        static const std::filesystem::path closed;
+        return scratch_ ? scratch_->Path() : closed;
+    }
     std::string error;
 
 private:
-    std::filesystem::path dir_, old_;
+    // The working directory while open.
+    std::optional<ScratchDirectory> scratch_;
     bool open_ = false;
 };
 

@@ -2,7 +2,7 @@
 // the input is a run of messages, each a 16-bit little-endian length and that many bytes (a
 // last one without a whole length takes what is left). Each is handed over as DirectPlay would,
 // and the main thread's side applies whatever got through.
-#include "net_a_support.h"
+#include "globals_support.h"
 #include "platform/win32/byte_order.h"
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    net_a::ResetNetGlobals();
+    netglobals::ResetNetGlobals();
     NetworkGameActive = true;
     size_t pos = 0;
     while (pos < size) {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             start = pos + 2;
             if (length > size - start) length = size - start;
         }
-        net_a::Receive(std::vector<uint8_t>(data + start, data + start + length));
+        netglobals::Receive(std::vector<uint8_t>(data + start, data + start + length));
         pos = start + length;
     }
     ProcessNetworkMessages();

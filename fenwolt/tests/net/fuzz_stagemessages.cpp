@@ -2,7 +2,7 @@
 // the ten slots and the message may be touched, whatever arrives.
 #include "fenwolt/Game/Network/NetStage.h"
 #include "fenwolt/Game/Network/NetState.h"
-#include "fenwolt/tests/net/offline_peer.h"
+#include "fenwolt/tests/net/offline_peer_support.h"
 
 #include <cstdint>
 #include <cstring>

@@ -107,7 +107,7 @@ public:
             FENWOLT_BINARY, Dir(who),
             {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "PLATFORM_SCRIPT=script.txt",
              "PLATFORM_FIXED_STEP_MS=20", "PLATFORM_DEBUG_OUTPUT=1", "PLATFORM_DPLAY8_PORT=" + port_,
-             "LSAN_OPTIONS=suppressions=" SOURCE_ROOT "/fenwolt/tests/framework/lsan.supp:print_suppressions=0"},
+             "LSAN_OPTIONS=suppressions=" SOURCE_ROOT "/fenwolt/tests/common/lsan.supp:print_suppressions=0"},
             CpuBudgetForFrames(LastScriptFrame(script)));
     }
 

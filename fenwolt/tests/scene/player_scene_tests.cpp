@@ -1,4 +1,4 @@
-#include "match_scene_rig.h"
+#include "match_scene_support.h"
 #include "scene_test_support.h"
 #include "platform/tests/support/test_requirements.h"
 
