@@ -1,7 +1,8 @@
 # The names of test files, the same in every tests/ folder and under bench/ (checked at the end of
 # the configuration by check_test_sources):
 # - test sources `*_tests.cpp`, named after what they test;
-# - test code shared by several of them `*_support.cpp` / `*_support.h`;
+# - test code shared by several of them `*_support.cpp` / `*_support.h`, or any file of a
+#   `support/` folder;
 # - fuzz entry points `fuzz_<name>.cpp`, replaying the corpus folder `corpus_<name>/` beside them;
 # - stand-alone helper programs that the tests start `*_probe.cpp`;
 # - benchmarks `*_bench.cpp`.
@@ -72,18 +73,6 @@ function(add_fuzz_target NAME)
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy" TIMEOUT 300)
 endfunction()
 
-# Adds every subfolder that has a CMakeLists.txt, in name order: each area of tests or
-# benchmarks keeps a folder of its own.
-function(add_subfolders)
-  file(GLOB entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT entries)
-  foreach(e ${entries})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${e} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${e}/CMakeLists.txt)
-      add_subdirectory(${e})
-    endif()
-  endforeach()
-endfunction()
-
 # add_fenwolt_program_test(NAME SOURCES a.cpp ... LIBS ... LABELS ... [TIMEOUT seconds])
 # A GoogleTest executable that runs the built program (FENWOLT_BINARY names it) over the data
 # set; both are built before it.
@@ -95,29 +84,6 @@ function(add_fenwolt_program_test NAME)
   add_dependencies(${NAME} fenwolt fenwolt-data)
 endfunction()
 
-# add_area_tests(NAME LABELS ...)
-# One GoogleTest executable from every *_tests.cpp of the folder, and one fuzz target per
-# fuzz_<name>.cpp replaying corpus_<name>/. Several people can add test files to an area
-# without touching its CMakeLists.txt.
-function(add_area_tests NAME)
-  cmake_parse_arguments(A "" "" "LABELS;LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_tests.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
-  if(sources)
-    add_game_test(${NAME} SOURCES ${sources} ${support}
-      LIBS fenwolt_game platform_test_support PNG::PNG ${A_LIBS}
-      LABELS ${A_LABELS})
-    add_dependencies(${NAME} fenwolt-data)
-  endif()
-  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
-  foreach(f ${fuzzers})
-    get_filename_component(base ${f} NAME_WE)
-    string(REPLACE "fuzz_" "" stem ${base})
-    # The support files are the tests' fixtures (GoogleTest); a fuzz target stands alone.
-    add_fuzz_target(fuzz_fenwolt_${stem} SOURCES ${f} LIBS fenwolt_game ${A_LIBS}
-      CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus_${stem} LABELS ${A_LABELS})
-  endforeach()
-endfunction()
 
 # test_sources_not_built(REASON path ...)
 # Test or benchmark sources (files or whole folders, relative to the calling folder) left out of
@@ -192,10 +158,6 @@ function(check_test_sources)
     endforeach()
     if(wanted AND NOT f IN_LIST compiled)
       list(APPEND faults "${rel}: no target compiles it (add it to its CMakeLists.txt)")
-    endif()
-    # fenwolt tests join the rule when renamed
-    if(rel MATCHES "^fenwolt/")
-      continue()
     endif()
     get_filename_component(name "${f}" NAME)
     get_filename_component(folder "${f}" DIRECTORY)

@@ -5,7 +5,7 @@
 // Frames are drawn on the fixed-step clock, which no display paces: a present does not wait for
 // the refresh, so frames per second are the drawing's own (refresh_waits counts any present that
 // waited all the same). Run headless: SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./fenwolt_match_bench
-#include "bench/fenwolt_band_scene.h"
+#include "bench/support/fenwolt_band_scene.h"
 #include "bench/support/bench_main.h"
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/GameApp.h"

@@ -4,7 +4,7 @@
 // not wait for the refresh, so frames per second are the drawing's own (refresh_waits counts any
 // present that waited all the same).
 // Run headless: SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./fenwolt_render_bench
-#include "bench/fenwolt_band_scene.h"
+#include "bench/support/fenwolt_band_scene.h"
 #include "bench/support/bench_main.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Screens.h"

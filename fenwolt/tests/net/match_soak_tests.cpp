@@ -12,7 +12,7 @@
 // programs at a time); FENWOLT_NET_SOAK_FIRST=<seed> replays from that seed.
 #include "platform/tests/support/file_contents.h"
 #include "platform/tests/support/test_ports.h"
-#include "two_computer_runs.h"
+#include "two_computer_runs_support.h"
 
 #include <gtest/gtest.h>
 

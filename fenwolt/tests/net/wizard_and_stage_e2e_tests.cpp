@@ -5,7 +5,7 @@
 #include "platform/tests/support/test_ports.h"
 #include "platform/tests/support/file_contents.h"
 #include "platform/tests/support/png_reading.h"
-#include "two_computer_runs.h"
+#include "two_computer_runs_support.h"
 
 #include <gtest/gtest.h>
 

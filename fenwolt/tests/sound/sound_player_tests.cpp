@@ -12,7 +12,7 @@
 #include "fenwolt/Game/Engine/Sound.h"
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/dmusic_testing.h"
-#include "platform/tests/dmusic/sound_builders.h"
+#include "platform/tests/dmusic/sound_builders_support.h"
 #include "platform/tests/support/scratch_directory.h"
 #include "platform/tests/support/test_requirements.h"
 

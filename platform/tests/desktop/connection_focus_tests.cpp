@@ -6,7 +6,7 @@
 // Screenshots of both root windows are kept in <build>/desktop-shots.
 #include <gtest/gtest.h>
 
-#include "fenwolt/tests/net/two_computer_runs.h"
+#include "fenwolt/tests/net/two_computer_runs_support.h"
 #include "platform/tests/support/test_ports.h"
 #include "xvfb_display_support.h"
 

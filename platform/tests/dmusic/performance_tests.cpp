@@ -13,7 +13,7 @@
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/dmusic_testing.h"
-#include "platform/tests/dmusic/sound_builders.h"
+#include "platform/tests/dmusic/sound_builders_support.h"
 #include "platform/tests/support/scratch_directory.h"
 #include "platform/tests/support/sound_device_absent.h"
 

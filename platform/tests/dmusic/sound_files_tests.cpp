@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dmusic/sound_files.h"
-#include "platform/tests/dmusic/sound_builders.h"
+#include "platform/tests/dmusic/sound_builders_support.h"
 
 using namespace dmusic_files;
 using namespace sound_builders;
