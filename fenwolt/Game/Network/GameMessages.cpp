@@ -15,7 +15,7 @@
 #include "fenwolt/Game/RecordBytes.h"
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sprites.h"
-#include "fenwolt/common/netconnect.h"
+#include "fenwolt/Game/Network/ConnectionWizard.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dplay8/dxerr8.h"
 #include "platform/win32/byte_order.h"

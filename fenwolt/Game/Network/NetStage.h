@@ -3,7 +3,7 @@
 // opens, closes or rejects a slot and starts or cancels the game.
 #pragma once
 
-#include "fenwolt/common/netconnect.h"
+#include "fenwolt/Game/Network/ConnectionWizard.h"
 #include "platform/win32/win32.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "fenwolt/common/netconnect.h"
+#include "fenwolt/Game/Network/ConnectionWizard.h"
 
 #include "fenwolt/common/Utilities.h"
 #include "platform/dialogs/dialogs.h"
@@ -25,7 +25,7 @@ struct HostEnumEntry {
 
 namespace {
 
-const char* const SourceUnit = "common\\netconnect";
+const char* const SourceUnit = "Game\\ConnectionWizard";
 const char* const SampleCaption = "DirectPlay Sample";
 const char* const DefaultProvider = "DirectPlay8 TCP/IP Service Provider";
 const char* const WaitForLobbyText = "Wait for Lobby Connection";
