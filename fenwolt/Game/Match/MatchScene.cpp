@@ -18,6 +18,7 @@
 #include "fenwolt/Game/Match/Rules.h"
 #include "fenwolt/Game/Match/Squads.h"
 #include "fenwolt/Game/Match/TurnEngine.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include "fenwolt/Game/Match/TurnEngine.h"
 #include "fenwolt/Game/Engine/Sound.h"
 #include "fenwolt/Game/Engine/VertexAnimation.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
 #include <cmath>

@@ -13,6 +13,7 @@
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sprites.h"
 #include "fenwolt/Game/Network/ConnectionWizard.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "platform/dplay8/dxerr8.h"
 
 #include <cstdio>

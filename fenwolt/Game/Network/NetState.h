@@ -4,6 +4,7 @@
 // DirectPlay objects, the player records and the names of the session.
 #pragma once
 
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "platform/dplay8/dplay8.h"
 

@@ -3,6 +3,7 @@
 #include "net_a_fixture.h"
 
 #include "fenwolt/Game/Network/Multi.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "platform/tests/dplay8/dplay8_test_support.h"
 
 #include <thread>
