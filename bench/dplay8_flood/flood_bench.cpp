@@ -18,7 +18,7 @@
 //   PLATFORM_DPLAY8_PORT=35000 sh -c 'ulimit -n 1024; /usr/bin/time -v dplay8_flood host 15' &
 //   PLATFORM_DPLAY8_PORT=35000 dplay8_flood burst 8000 12 &
 //   sleep 2; PLATFORM_DPLAY8_PORT=35000 dplay8_flood join
-#include "fenwolt/common/netconnect.h"
+#include "fenwolt/Game/Network/ConnectionWizard.h"
 #include "platform/dialogs/dialogs_testing.h"
 #include "platform/dplay8/dplay8.h"
 #include "platform/tests/support/test_ports.h"

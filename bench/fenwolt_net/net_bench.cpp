@@ -12,6 +12,7 @@
 #include "fenwolt/Game/Network/NetState.h"
 #include "fenwolt/Game/ScreenSlots.h"
 #include "fenwolt/Game/GameApp.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "platform/dplay8/dplay8.h"
 #include "platform/tests/support/test_ports.h"
 

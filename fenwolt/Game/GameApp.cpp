@@ -12,6 +12,7 @@
 #include "fenwolt/Game/Engine/Sprites.h"
 #include "fenwolt/Game/Engine/Texts.h"
 #include "fenwolt/common/AppTimer.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/win32/crt_rand.h"

@@ -1,6 +1,10 @@
 // The application framework: the window, the table of adapters, devices and modes, the choice
 // of device and depth buffer, device creation, reset and loss, the windowed/full-screen switch,
 // the message loop, frame pacing and the framework's error boxes. The game derives from it.
+//
+// In files by topic: AppFramework.cpp (construction, creation, error boxes, media files),
+// AppDevices.cpp (adapters, devices, modes, the depth buffer), AppDeviceLifetime.cpp (creation,
+// reset, loss, the full-screen switch), AppDeviceDialog.cpp (Ctrl+F2) and AppMessageLoop.cpp.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
@@ -26,7 +30,7 @@ constexpr uint32_t MSGERR_WARNING = 0;
 constexpr uint32_t MSGERR_FATAL = 1;
 constexpr uint32_t MSGERR_REFERENCE = 2;
 
-// Menu commands of the accelerator table 113.
+// Menu commands of the main accelerator table (IDR_MAIN_ACCEL, built into the platform).
 constexpr WORD IDM_CHANGEDEVICE = 40002;
 constexpr WORD IDM_TOGGLEFULLSCREEN = 40003;
 constexpr WORD IDM_TOGGLESTART = 40004;

@@ -1,6 +1,6 @@
-// Small helpers used across the game: files, windows and the mouse, random numbers (with the
-// table shared with the other computer in network play), float comparison, matrix and plane
-// geometry, string conversion and debugger output.
+// Small helpers used across the game: files, windows and the mouse, float comparison, matrix and
+// plane geometry, string conversion and debugger output. Random draws and the table shared with
+// the other computer are in SharedRandom.h.
 #pragma once
 
 #include "platform/d3d8/d3d8types.h"
@@ -24,23 +24,6 @@ void CentreWindow(HWND window, HWND other);
 void CentreCursorInWindow(HWND window);
 bool IsMouseInRect(int left, int top, int right, int bottom);
 bool IsKeyDown(int virtualKey);
-
-// --- Random numbers ----------------------------------------------------------------------------
-constexpr int SHARED_RANDOM_COUNT = 50;
-extern int32_t SharedRandomTable[SHARED_RANDOM_COUNT];
-extern int32_t SharedRandomIndex;
-extern bool UseSharedRandom;
-// Set while a two-computer game is running (owned by the network match).
-extern bool NetworkGameActive;
-extern int32_t LastRandom;
-
-int32_t RandomBelow(int32_t n);
-int32_t LocalRandomBelow(int32_t n);
-int32_t SharedRandomBelow(int32_t n);
-// Sends the table to the other computer once that link exists (game message 6).
-typedef void (*SharedRandomTableSender)(const int32_t* table, int count);
-void SetSharedRandomTableSender(SharedRandomTableSender sender);
-void FillSharedRandomTable();
 
 // --- Float comparison ----------------------------------------------------------------------------
 bool FloatsEqual(float a, float b);

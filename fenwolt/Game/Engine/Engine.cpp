@@ -10,7 +10,8 @@
 void InitEngineTables()
 {
     InitLanguageTexts();
-    // The constructor of the original sequence fills the fixed-width arrays a second time.
+    // InitLanguageTexts has filled the fixed-width text arrays already; filling them again from the
+    // same texts changes nothing and keeps the start-up's order of work as it always was.
     LoadGlobalTextArrays();
     InitScreenTable();
     InstallInstanceHooks();

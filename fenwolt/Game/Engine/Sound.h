@@ -1,6 +1,7 @@
 // Sound effects and music: fourteen DirectMusic segments played on one audio path.
-// Game code addresses them by SoundId; the main loop polls the notification event so that a
-// screen can react (command 1124) when a piece ends. Sound.cpp needs the library platform_dmusic.
+// Game code addresses them by SoundId; the main loop polls the notification event and posts the
+// screen command SOUND_NOTIFY_COMMAND, so that a screen can react when a piece ends. Sound.cpp
+// needs the library platform_dmusic.
 #pragma once
 
 #include <cstdint>

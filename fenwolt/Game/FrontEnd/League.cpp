@@ -9,6 +9,7 @@
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sound.h"
 #include "fenwolt/Game/Engine/Sprites.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "fenwolt/data/ClubNames.h"
 

@@ -7,6 +7,7 @@
 #include "fenwolt/Game/Match/Rules.h"
 #include "fenwolt/Game/Match/TurnEngine.h"
 #include "fenwolt/Game/Engine/Sound.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
 #include <algorithm>
@@ -346,14 +347,14 @@ bool ExecuteKick(int32_t kicker)
     TheBall.aimPoint = Sanitised(TheBall.aimPoint, from);
     const D3DVECTOR aim = TheBall.aimPoint;
 
-    // 1. Kind by length.
+    // The kind of kick, by its length.
     const float dist = SpaceDistance(from, aim);
     const int32_t kind = KickLengthClass(dist);
     PendingKickKind = kind;
     LastKicker = kicker;
     DebugPrintInt("Pass Class", kind);
 
-    // 2. Skill.
+    // The kicker's skill at that kind of kick (or at a throw-in, or at a corner).
     const bool throwIn = MatchStopState == STOP_THROW_IN;
     float skill;
     if (throwIn) {
@@ -368,7 +369,7 @@ bool ExecuteKick(int32_t kicker)
     }
     if (MatchStopState == STOP_CORNER) skill = (skill + k.attributes[ATTR_DEAD_BALL]) * 0.5f;
 
-    // 3. Direction: the kick's bearing against the way the kicker faces.
+    // Direction: the kick's bearing against the way the kicker faces.
     const float kickBearing = BearingAlong(aim.x - from.x, aim.z - from.z);
     const float facing = ReduceAngle((body ? body->Rotation.y : 0.f) + PI);
     const float difference = AngleGap(kickBearing, facing);
@@ -381,11 +382,11 @@ bool ExecuteKick(int32_t kicker)
         if (!(skill >= 1.0f)) skill = 1.0f;
     }
 
-    // 4. A throw beyond the thrower's reach.
+    // A throw beyond the thrower's reach.
     const bool overlongThrow = throwIn && dist > 0.6f * k.attributes[ATTR_THROW_IN];
     if (overlongThrow) skill = 1.0f;
 
-    // 5. The roll; 100 is always a poor kick, whatever the skill.
+    // The roll; 100 is always a poor kick, whatever the skill.
     int32_t roll = RandomBelow(100);
     if (dist > KICK_MAX_GOOD_LENGTH) roll = ROLL_ALWAYS_POOR;
     if (CheatPass == 1) roll = ROLL_ALWAYS_POOR;
@@ -430,7 +431,7 @@ void UpdateBall()
     if (!std::isfinite(TheBall.bendX)) TheBall.bendX = 0.f;
     if (!std::isfinite(TheBall.bendZ)) TheBall.bendZ = 0.f;
 
-    // 1.
+    // The kick counts in the kicker's statistics on its first step only.
     CountKickStatistics();
 
     // The ball leaves its holder on the kick's first step, however short the kick: a kick that
@@ -438,7 +439,7 @@ void UpdateBall()
     // taken with it is taken.
     ReleaseFromKicker();
 
-    // 2. Already there.
+    // Already there: the ball lies on its destination and the flight ends.
     if (Vec3EqualXZ(ball->Position, TheBall.destination)) {
         TheBall.destination.y = BALL_REST_HEIGHT;
         ball->Position = TheBall.destination;
@@ -451,7 +452,7 @@ void UpdateBall()
         return;
     }
 
-    // 3. Speed: a shot keeps its pace; a pass slows down over its last stretch.
+    // Speed: a shot keeps its pace; a pass slows down over its last stretch.
     const float d = GroundDistance(TheBall.groundPoint, TheBall.destination);
     float speed = BALL_PASS_SPEED;
     if (ShotClass > 0)
@@ -460,14 +461,14 @@ void UpdateBall()
         speed = d + SLOW_DOWN_FLOOR;
     const float step = speed * dt;
 
-    // 5a. Along the ground track, and where the course stands at the step's end.
+    // Along the ground track, and where the course stands at the step's end.
     float ux = 0.f, uz = 0.f;
     if (!GroundDirection(TheBall.kickStart, TheBall.destination, ux, uz))
         GroundDirection(TheBall.groundPoint, TheBall.destination, ux, uz);
     const GroundTrack track{TheBall.groundPoint, ux, uz, d};
     const D3DVECTOR next = track.At(step);
 
-    // 4. The last step: the track reaches the destination, or ends so near it that the ball
+    // The last step: the track reaches the destination, or ends so near it that the ball
     // counts as standing there (the test that lets the moving phase end), or the bend swings the
     // ball onto it before the track gets there. A step that stopped a hair short would leave the
     // ball at the height of its curve with the phase over.
@@ -482,7 +483,7 @@ void UpdateBall()
     float crossingAt = 0.f;
     const bool crosses = FindGoalLineCrossing(ball->Position, end, track, travel, crossing, crossingAt);
 
-    // 5f. The goal frame: a ball that meets a post or the bar on this step's course, before it
+    // The goal frame: a ball that meets a post or the bar on this step's course, before it
     // crosses a line if it does, rebounds from where it met it, whichever step the match runs at.
     D3DVECTOR contact{};
     float contactAt = 0.f;
@@ -526,13 +527,13 @@ void UpdateBall()
         // In between the posts and under the bar: the ball goes on into the net and the goal stands.
         CheckGoal(goal);
     } else {
-        // 5e. Spin, slower as it comes to rest.
+        // Spin, slower as it comes to rest.
         const float rate = d <= SPIN_SLOW_DISTANCE ? d + 1.0f : SPIN_RATE;
         TheBall.rotation += (TheBall.destination.x <= ball->Position.x ? rate : -rate) * dt;
         TheBall.rotation = ReduceAngle(TheBall.rotation);
         ball->Rotation.z = TheBall.rotation;
 
-        // 5g. A player reaching it.
+        // A player reaching the ball takes it.
         const int32_t reached = FindContact(BALL_TARGET);
         if (reached > 0 && reached <= PLAYER_COUNT) {
             const int32_t receiver = reached - 1;
@@ -542,7 +543,7 @@ void UpdateBall()
         }
     }
 
-    // 5h.
+    // The ball moved on this step: its matrix, shadow and marker follow it.
     MarkModelMoved(*ball);
     ball->Animating = 1;
     PlaceBallMarker();

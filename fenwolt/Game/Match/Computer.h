@@ -5,6 +5,10 @@
 //
 // "Its goal" is the goal the computer defends and "the attacked goal" the other; which is which
 // follows LowGoalScorerSide().
+//
+// In files by topic: Computer.cpp (the turn, defending and attacking by role, the zone tests),
+// ComputerBallPlay.cpp (the ball holder's pass, cross, shot or dribble) and
+// ComputerPositioning.cpp (where the others go and face).
 #pragma once
 
 #include "fenwolt/Game/Match/MatchRecords.h"

@@ -323,7 +323,7 @@ inline bool IsPlayerOfSide(int32_t side, int32_t index) { return side == 0 ? ind
 inline bool SameSide(int32_t a, int32_t b) { return (a < SIDE_SIZE) == (b < SIDE_SIZE); }
 inline bool IsPlayerIndex(int32_t index) { return index >= 0 && index < PLAYER_COUNT; }
 inline int32_t SquadSlotOf(int32_t player) { return MatchPlayers[player].squadSlot; }
-// The side that gives orders now: home in phase 0, away in phase 2.
+// The side that gives orders now: home while the home side plans, away while the away side plans.
 bool IsMovingSidePlayer(int32_t index);
 // Two managers may always order; against the computer only in the home side's phases.
 bool CanGiveOrders();

@@ -1,4 +1,4 @@
-// The match screen (screen 12): its builder lays out the HUD and loads the 3D scene, its
+// The match screen (ScreenId::Match): its builder lays out the HUD and loads the 3D scene, its
 // message handler turns clicks and keys into orders, camera moves and HUD actions, and its
 // update handler runs one match step per frame. The pitch, players and ball are model
 // instances drawn by the scene engine; the HUD is sprites.
@@ -6,6 +6,11 @@
 // The step runs the same with or without a device: with no device the sprites stay uncreated
 // and the instances carry positions without meshes, so a test or benchmark can step the match
 // thousands of times a second.
+//
+// In files by topic: MatchScreen.cpp (the builder, the per-frame step, the kick-offs),
+// MatchScene.cpp (the scene load and the match's own instances and markers), MatchInput.cpp
+// (mouse, keys, network notifications, the player selection) and MatchCamera.cpp (the wanted
+// camera and the ease toward it).
 #pragma once
 
 #include "fenwolt/Game/Engine/EngineTables.h"

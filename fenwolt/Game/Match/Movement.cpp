@@ -9,6 +9,7 @@
 #include "fenwolt/Game/Match/TurnEngine.h"
 #include "fenwolt/Game/Engine/Sound.h"
 #include "fenwolt/Game/Engine/VertexAnimation.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
 #include <cmath>
@@ -119,7 +120,7 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
         }
     };
 
-    // 1. Down after a tackle: he lies there.
+    // Down after a tackle: he lies there.
     if (p.turnsDown >= 1) {
         finish(ANIM_TACKLE);
         return StepResult::Done;
@@ -132,7 +133,7 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
         p.moveTarget.z = m->Position.z;
     }
 
-    // 2. The keepers' own rule while the ball is loose and moving near them.
+    // The keepers' own rule while the ball is loose and moving near them.
     int32_t dive = -1;
     if (otherSide && MatchStopState == STOP_IN_PLAY && IsKeeperIndex(i) && ball && BallHolder == 0 &&
         BallIsMoving(*ball)) {
@@ -149,7 +150,7 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
         }
     }
 
-    // 3. On his target.
+    // On his target.
     if (Vec3Equal(m->Position, p.moveTarget)) {
         if (p.action == ANIM_PASS && ball) {
             float dx = 0.f, dz = 0.f;
@@ -182,7 +183,7 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
         return StepResult::Done;
     }
 
-    // 4. Toward his target.
+    // Toward his target.
     const bool jumper = p.moveTarget.y > 0.f;
     if (jumper && OnGround(*m) && !walkIn) {
         if (ball && BallHolder == 0 && BallAtRestHeight(*ball)) TryPickUpBall(i);
@@ -240,7 +241,7 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
         moved = false;
     }
 
-    // 5. Body contact.
+    // Body contact.
     bool tackled = false;
     if (tackles) {
         int32_t contact = FindContact(i);
@@ -292,7 +293,7 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
         }
     }
 
-    // 6. The animation of the step.
+    // The animation of the step.
     int32_t slot;
     if (walkIn) {
         // After a goal the side that scored (the other one kicks off) celebrates on its way back.

@@ -11,6 +11,7 @@
 #include "fenwolt/Game/Match/TurnEngine.h"
 #include "fenwolt/Game/Engine/Sound.h"
 #include "fenwolt/Game/Engine/Sprites.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
 #include <algorithm>

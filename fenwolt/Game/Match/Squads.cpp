@@ -2,6 +2,7 @@
 
 #include "fenwolt/Game/Engine/Instances.h"
 #include "fenwolt/Game/Match/MatchHelpers.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "fenwolt/data/ClubNames.h"
 

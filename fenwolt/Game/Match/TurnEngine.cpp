@@ -15,6 +15,7 @@
 #include "fenwolt/Game/Network/GameMessages.h"
 #include "fenwolt/Game/Network/NetState.h"
 #include "fenwolt/Game/Engine/Sprites.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
 #include <cmath>
@@ -238,7 +239,7 @@ void EndTurnBothAgreed()
 {
     if (!LocalTurnMayEnd()) return;
     SendGameMessage(GAME_MSGID_BALL_STATE);
-    if (IsNetworkHost()) FillSharedRandomTable();  // refills and sends it (message 6)
+    if (IsNetworkHost()) FillSharedRandomTable();  // a new table, sent to the guest
     SendGameMessage(GAME_MSGID_PHASE_DONE);
     EndPhase(0);
 }
@@ -247,7 +248,7 @@ void EndPhase(int32_t advance)
 {
     const bool oneManager = MatchSetup.managers != 2 && !IsNetworkGame();
 
-    // 1. The next phase; a full turn steps the clock and the holder's time on the ball.
+    // The next phase; a full turn steps the clock and the holder's time on the ball.
     if (advance == 0) {
         ++TurnPhase;
         if (TurnPhase > PHASE_AWAY_MOVES) {
@@ -261,7 +262,7 @@ void EndPhase(int32_t advance)
     if (TurnPhase < 0 || TurnPhase > PHASE_AWAY_MOVES) TurnPhase = PHASE_HOME_PLANS;
     const bool moving = TurnPhase == PHASE_HOME_MOVES || TurnPhase == PHASE_AWAY_MOVES;
 
-    // 2. Ticker flags, distance order, the kick-off pass, the waiting flag, the throw-in mark.
+    // Ticker flags, distance order, the kick-off pass, the waiting flag, the throw-in mark.
     ClearEventFlags();
     ClearTackleAttempts();
     SortByDistanceToBall();
@@ -280,11 +281,11 @@ void EndPhase(int32_t advance)
         if (IsRestartState(MatchStopState)) SetPieceTaker = BallHolder;
     }
 
-    // 3. The side that starts moving settles its energy (once per moving phase).
+    // The side that starts moving settles its energy (once per moving phase).
     if (advance == 0 && TurnPhase == PHASE_HOME_MOVES) UseEnergy(0, SIDE_SIZE);
     if (advance == 0 && TurnPhase == PHASE_AWAY_MOVES) UseEnergy(SIDE_SIZE, PLAYER_COUNT);
 
-    // 4. The selection of the side that now plans.
+    // The selection of the side that now plans.
     if (IsPlayerIndex(SelectedPlayer)) {
         if (SelectedPlayer < SIDE_SIZE)
             LastSelectedHome = SelectedPlayer;
@@ -300,7 +301,7 @@ void EndPhase(int32_t advance)
         CyclePlayerSelection(0);
     }
 
-    // 5. The buttons and the ball arrow.
+    // The buttons and the ball arrow.
     ShowTurnButtons();
     if (moving || (TurnPhase == PHASE_AWAY_PLANS && oneManager)) {
         PhaseTimer = 0.f;
@@ -314,11 +315,11 @@ void EndPhase(int32_t advance)
         if (ShowBallMarker) ShowBallArrow(true);
     }
 
-    // 6.
+    // The turn banner names the new phase and its selected player.
     ShowTurnBanner();
 
-    // 7. The side that now plans: downed players count a turn off, jumps come back. (The Pass
-    // button went with the others in step 5, for the selected player as he is now.)
+    // The side that now plans: downed players count a turn off, jumps come back. (The Pass
+    // button was set with the other buttons above, for the selected player as he is now.)
     if (!moving) {
         const bool home = TurnPhase == PHASE_HOME_PLANS;
         BallInFlight = 0;
@@ -332,7 +333,8 @@ void EndPhase(int32_t advance)
     // The path dots start from where the players stand now (and go in a moving phase).
     ShowMoveRange(false);
 
-    // 8.
+    // Only the moving side animates now; a ball holder still in his tackle stands up, and the
+    // other computer hears of it.
     SetSideAnimating(false);
     if (BallHolder > 0 && BallHolder <= PLAYER_COUNT) {
         const int32_t holder = BallHolder - 1;

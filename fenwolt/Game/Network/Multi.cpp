@@ -12,7 +12,8 @@
 #include "fenwolt/Game/Network/NetState.h"
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sprites.h"
-#include "fenwolt/common/netconnect.h"
+#include "fenwolt/Game/Network/ConnectionWizard.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "platform/dplay8/dxerr8.h"
 
 #include <cstdio>

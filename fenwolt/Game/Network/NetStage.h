@@ -1,9 +1,12 @@
 // The staging area: the waiting room after the connection wizard. The host keeps the slot table
 // and sends it to everybody; guests ask for changes; players tick "Ready?", chat, and the host
 // opens, closes or rejects a slot and starts or cancels the game.
+//
+// In files by topic: NetStage.cpp (the stage's life), NetStageMessages.cpp (received stage
+// messages), NetStageHost.cpp (what only the host does) and NetStageDialog.cpp (the dialog).
 #pragma once
 
-#include "fenwolt/common/netconnect.h"
+#include "fenwolt/Game/Network/ConnectionWizard.h"
 #include "platform/win32/win32.h"
 
 #include <cstddef>

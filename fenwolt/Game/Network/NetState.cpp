@@ -1,5 +1,7 @@
 #include "fenwolt/Game/Network/NetState.h"
 
+#include "fenwolt/common/SharedRandom.h"
+
 NetState Net;
 
 // Fixed for the game: both computers must search and join with the same one.

@@ -4,6 +4,7 @@
 // DirectPlay objects, the player records and the names of the session.
 #pragma once
 
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "platform/dplay8/dplay8.h"
 
@@ -68,7 +69,8 @@ extern NetState Net;
 inline bool IsNetworkGame() { return NetworkGameActive; }
 inline bool IsNetworkHost() { return NetworkGameActive && Net.isHost != 0; }
 inline bool IsNetworkGuest() { return NetworkGameActive && Net.isHost == 0; }
-// In a network game the computer whose side plans now: the host in phase 0, the guest in phase 2.
+// In a network game the computer whose side plans now: the host while the home side plans, the
+// guest while the away side plans.
 // Always true on one computer.
 bool IsLocalSideToPlan(int32_t turnPhase);
 

@@ -1,4 +1,5 @@
 #include "fenwolt/common/AppTimer.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "framework_test_support.h"
 

@@ -5,6 +5,7 @@
 #include "fenwolt/Game/FrontEnd/League.h"
 #include "fenwolt/Game/FrontEnd/SquadEditor.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "fenwolt/tests/frontend/state_support.h"
 #include "platform/win32/crt_rand.h"

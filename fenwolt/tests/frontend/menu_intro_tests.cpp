@@ -11,6 +11,7 @@
 #include "fenwolt/Game/Engine/Instances.h"
 #include "fenwolt/Game/Engine/Sound.h"
 #include "fenwolt/Game/Engine/Sprites.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/data/Scene.h"
 #include "platform/d3dx8/d3dx8.h"
 

@@ -10,8 +10,8 @@
 #include "fenwolt/Game/Engine/Instances.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
 #include "fenwolt/Game/Network/GameMessages.h"
-#include "fenwolt/tests/frontend/fe_b_support.h"
-#include "fenwolt/tests/frontend/fe_records_support.h"
+#include "fenwolt/tests/frontend/state_support.h"
+#include "fenwolt/tests/frontend/record_fields_support.h"
 #include "platform/tests/support/file_contents.h"
 
 #include <gtest/gtest.h>

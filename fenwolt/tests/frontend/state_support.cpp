@@ -10,6 +10,7 @@
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/EngineTables.h"
 #include "fenwolt/Game/Engine/Sprites.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "platform/win32/crt_rand.h"
 

@@ -6,6 +6,7 @@
 #include "fenwolt/Game/Match/Banners.h"
 #include "fenwolt/Game/Match/BallFlight.h"
 #include "fenwolt/Game/Match/TurnEngine.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "platform/win32/crt_rand.h"
 

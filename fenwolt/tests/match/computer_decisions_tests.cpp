@@ -5,6 +5,7 @@
 #include "fenwolt/Game/Match/BallFlight.h"
 #include "fenwolt/Game/Match/Computer.h"
 #include "fenwolt/Game/Match/Rules.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "fenwolt/Game/Match/TurnEngine.h"
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/Options.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "platform/win32/crt_rand.h"
 

@@ -16,6 +16,7 @@
 #include "fenwolt/Game/ScreenSlots.h"
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/VertexAnimation.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "platform/win32/crt_rand.h"
 #include "platform/win32/win32.h"

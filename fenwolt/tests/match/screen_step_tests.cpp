@@ -18,6 +18,7 @@
 #include "fenwolt/Game/Engine/VertexAnimation.h"
 #include "fenwolt/Game/ScreenSlots.h"
 #include "fenwolt/common/AppFramework.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "platform/tests/support/test_requirements.h"
 

@@ -10,7 +10,7 @@
 #include "fenwolt/Game/Network/NetStage.h"
 #include "fenwolt/Game/Network/NetState.h"
 #include "fenwolt/common/Utilities.h"
-#include "fenwolt/common/netconnect.h"
+#include "fenwolt/Game/Network/ConnectionWizard.h"
 #include "globals_support.h"
 #include "platform/dialogs/dialogs_testing.h"
 #include "platform/dplay8/dplay8.h"

@@ -3,6 +3,7 @@
 // last one without a whole length takes what is left). Each is handed over as DirectPlay would,
 // and the main thread's side applies whatever got through.
 #include "globals_support.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "platform/win32/byte_order.h"
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include "fenwolt/Game/Match/MatchScreen.h"
 #include "fenwolt/Game/Match/Squads.h"
 #include "fenwolt/Game/Screens.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "platform/win32/byte_order.h"
 
 #include <cmath>

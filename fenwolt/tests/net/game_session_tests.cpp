@@ -3,6 +3,7 @@
 #include "globals_fixture_support.h"
 
 #include "fenwolt/Game/Network/Multi.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "platform/tests/dplay8/dplay8_test_support.h"
 
 #include <thread>

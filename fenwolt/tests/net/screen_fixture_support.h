@@ -10,6 +10,7 @@
 #include "fenwolt/Game/Network/Multi.h"
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sprites.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/tests/engine/engine_test_support.h"
 
 #include <string>

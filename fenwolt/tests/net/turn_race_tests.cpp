@@ -7,6 +7,7 @@
 #include "fenwolt/Game/Match/MatchScreen.h"
 #include "fenwolt/Game/Match/Rules.h"
 #include "fenwolt/Game/Match/TurnEngine.h"
+#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 #include "fenwolt/tests/match/match_screen_support.h"
 #include "fenwolt/tests/net/offline_peer_support.h"

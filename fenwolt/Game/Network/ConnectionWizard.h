@@ -1,6 +1,9 @@
 // The connection wizard: the chain of dialogs in which the user names the local player, picks a
 // DirectPlay service provider, searches for sessions of this game and joins one, or creates one;
 // or waits for a lobby program to hand over a connection.
+//
+// In files by topic: ConnectionWizard.cpp (the chain, the name and provider, create and lobby
+// wait dialogs, the messages) and ConnectionWizardSessions.cpp (the games dialog: search, join).
 #pragma once
 
 #include "platform/win32/win32.h"
