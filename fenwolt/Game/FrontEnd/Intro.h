@@ -27,7 +27,8 @@ extern IntroState Intro;
 void BuildIntroScreen();
 void IntroMessageHandler(int32_t message);
 void IntroUpdateHandler(float step);
-// One frame of the block scene's motion (the update handler's stage 0 without the switch).
+// One frame of the falling blocks' motion, while the intro is still on its block scene (before
+// the title picture); the update handler calls it, and so do the tests.
 void StepIntroBlocks(float step);
 
 void BuildCreditsScreen();

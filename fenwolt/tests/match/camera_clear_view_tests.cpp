@@ -17,6 +17,7 @@
 #include "fenwolt/common/AppFramework.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/tests/support/headless_device.h"
+#include "platform/tests/support/test_requirements.h"
 #include "platform/win32/platform_internal.h"
 
 #include <gtest/gtest.h>
@@ -306,7 +307,7 @@ class ClearViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!app.Open(false)) GTEST_SKIP() << app.error;
+        if (!app.Open(false)) SKIP_WITHOUT("a GL device") << app.error;
     }
     void TearDown() override { app.Close(); }
     MatchApp app;
@@ -475,7 +476,7 @@ TEST_F(ClearViewTest, TheOverviewOfAKeeperLooksOverHisGoal)
 TEST(ClearViewPicture, NoBoardCoversTheLowerQuarterAtTheBottomEdge)
 {
     MatchApp app;
-    if (!app.Open(true)) GTEST_SKIP() << app.error;
+    if (!app.Open(true)) SKIP_WITHOUT("a GL device") << app.error;
     const float step = 0.04f;
     auto grab = [](std::vector<uint8_t>& rgb) {
         TheApp.RenderFrame();
