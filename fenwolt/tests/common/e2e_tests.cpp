@@ -6,6 +6,7 @@
 #include "platform/tests/support/png_reading.h"
 #include "platform/tests/support/program_folder.h"
 #include "platform/tests/support/program_run.h"
+#include "platform/tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -45,14 +47,11 @@ class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/fenwolt-e2e-XXXXXX";
-        dir = mkdtemp(pattern);
+        scratch.emplace("fenwolt-e2e", ScratchFolderOptions{.enter = false, .keepIf = ::testing::Test::HasFailure});
+        dir = scratch->Path();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { scratch.reset(); }
+    std::optional<ScratchDirectory> scratch;
     std::filesystem::path dir;
 };
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/tests/support/file_contents.h"
 #include "platform/tests/support/png_reading.h"
 #include "platform/tests/support/program_run.h"
+#include "platform/tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,9 @@
 
 TEST(EngineEndToEnd, TheIntroPictureSurvivesTwoDeviceResets)
 {
-    char pattern[] = "/tmp/fenwolt-engine-e2e-XXXXXX";
-    const std::filesystem::path dir = mkdtemp(pattern);
+    const ScratchDirectory scratch("fenwolt-engine-e2e",
+                                   ScratchFolderOptions{.enter = false, .keepIf = ::testing::Test::HasFailure});
+    const std::filesystem::path& dir = scratch.Path();
     const std::filesystem::path data = std::filesystem::path(BUILD_ROOT) / "data/fenwolt";
     ASSERT_TRUE(std::filesystem::exists(data / "interface/title.jpg")) << "build the fenwolt-data target first";
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
@@ -47,8 +49,6 @@ TEST(EngineEndToEnd, TheIntroPictureSurvivesTwoDeviceResets)
     size_t differing = 0;
     for (size_t i = 0; i < before.size(); ++i) differing += std::abs((int)before[i] - (int)after[i]) > 8;
     EXPECT_LT(differing, before.size() / 100);
-    std::error_code ec;
-    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir, ec);
 }
 
 namespace {
@@ -57,8 +57,11 @@ namespace {
 // option as given, and reads that frame.
 bool MatchFrame(bool shadows, std::vector<uint8_t>& rgb, std::string& log)
 {
-    char pattern[] = "/tmp/fenwolt-shadow-e2e-XXXXXX";
-    const std::filesystem::path dir = mkdtemp(pattern);
+    // Kept for a look when the frame could not be read, which fails the test only once this
+    // has returned.
+    bool read = false;
+    const ScratchDirectory scratch("fenwolt-shadow-e2e", {.enter = false, .keepIf = [&read] { return !read; }});
+    const std::filesystem::path& dir = scratch.Path();
     const std::filesystem::path data = std::filesystem::path(BUILD_ROOT) / "data/fenwolt";
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
         if (entry.path().filename() == "saves") continue;
@@ -87,9 +90,7 @@ bool MatchFrame(bool shadows, std::vector<uint8_t>& rgb, std::string& log)
                                           50, {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
     log = FileText(dir / "run.log");
     int w = 0, h = 0;
-    const bool read = status == 0 && ReadRgbPng(dir / "match.png", rgb, w, h) && w == 800 && h == 600;
-    std::error_code ec;
-    if (read) std::filesystem::remove_all(dir, ec);
+    read = status == 0 && ReadRgbPng(dir / "match.png", rgb, w, h) && w == 800 && h == 600;
     return read;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/tests/support/png_reading.h"
 #include "platform/tests/support/program_folder.h"
 #include "platform/tests/support/program_run.h"
+#include "platform/tests/support/scratch_directory.h"
 #include "platform/win32/byte_order.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,17 +52,14 @@ protected:
     {
         ASSERT_TRUE(fs::exists(kProgram)) << "build the fenwolt target first";
         ASSERT_TRUE(fs::exists(kDataSet / "interface" / "plain.jpg")) << "build the fenwolt-data target first";
-        char pattern[] = "/tmp/fenwolt-competition-e2e-XXXXXX";
-        dir = mkdtemp(pattern);
+        scratch.emplace("fenwolt-competition-e2e",
+                        ScratchFolderOptions{.enter = false, .keepIf = ::testing::Test::HasFailure});
+        dir = scratch->Path();
         FillProgramFolder(kDataSet, dir);
         fs::create_directories(dir / "dat");
         std::ofstream(dir / "dat" / "window.dat");
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(dir, ec);
-    }
+    void TearDown() override { scratch.reset(); }
 
     // Runs the program over a script; the exit status, and the log in `log`.
     int Run(const std::string& script, const char* name)
@@ -80,6 +79,7 @@ protected:
         return s;
     }
 
+    std::optional<ScratchDirectory> scratch;
     fs::path dir;
     std::string log;
 };

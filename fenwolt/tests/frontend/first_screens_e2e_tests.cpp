@@ -5,6 +5,7 @@
 #include "platform/tests/support/png_reading.h"
 #include "platform/tests/support/program_folder.h"
 #include "platform/tests/support/program_run.h"
+#include "platform/tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,9 @@ class FrontEndEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/fenwolt-frontend-e2e-XXXXXX";
-        dir = mkdtemp(pattern);
+        scratch.emplace("fenwolt-frontend-e2e",
+                        ScratchFolderOptions{.enter = false, .keepIf = ::testing::Test::HasFailure});
+        dir = scratch->Path();
         const std::filesystem::path data = std::filesystem::path(BUILD_ROOT) / "data/fenwolt";
         ASSERT_TRUE(std::filesystem::exists(data / "interface/start.jpg")) << "build the fenwolt-data target first";
         FillProgramFolder(data, dir);
@@ -52,11 +55,7 @@ protected:
         std::filesystem::create_directories(dir / "dat");
         std::ofstream(dir / "dat" / "window.dat");
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { scratch.reset(); }
     int Run(const std::string& script)
     {
         const int code =
@@ -73,6 +72,7 @@ protected:
         if (p.width != 800 || p.height != 600) p = Picture{std::vector<uint8_t>(800 * 600 * 3, 0), 800, 600};
         return p;
     }
+    std::optional<ScratchDirectory> scratch;
     std::filesystem::path dir;
     std::string log;
 };

@@ -5,6 +5,7 @@
 #include "platform/tests/support/png_reading.h"
 #include "platform/tests/support/program_folder.h"
 #include "platform/tests/support/program_run.h"
+#include "platform/tests/support/scratch_directory.h"
 #include "platform/win32/byte_order.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,18 +33,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fs::exists(kDataSet / "interface" / "start.jpg")) << "build the fenwolt-data target first";
-        char pattern[] = "/tmp/fenwolt-files-e2e-XXXXXX";
-        dir = mkdtemp(pattern);
+        scratch.emplace("fenwolt-files-e2e",
+                        ScratchFolderOptions{.enter = false, .keepIf = ::testing::Test::HasFailure});
+        dir = scratch->Path();
         FillProgramFolder(kDataSet, dir);
         fs::create_directories(dir / "saves");
         fs::create_directories(dir / "dat");
         std::ofstream(dir / "dat" / "window.dat");
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(dir, ec);
-    }
+    void TearDown() override { scratch.reset(); }
 
     // Runs the program, over a script when one is given; its exit status, and what it wrote to
     // its standard streams in `log`.
@@ -80,6 +79,7 @@ protected:
         return words;
     }
 
+    std::optional<ScratchDirectory> scratch;
     fs::path dir;
     std::string log;
 };

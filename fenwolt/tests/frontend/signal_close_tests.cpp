@@ -3,6 +3,7 @@
 // leaves with 0 as on its own way out.
 #include "platform/tests/support/file_contents.h"
 #include "platform/tests/support/program_folder.h"
+#include "platform/tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,9 @@ TEST(SignalClose, EachSignalEndsTheProgramAsItsWindowsCloseAndKeepsTheOptions)
     ASSERT_TRUE(fs::exists(kProgram)) << "build the fenwolt target first";
     ASSERT_TRUE(fs::exists(kDataSet / "interface" / "start.jpg")) << "build the fenwolt-data target first";
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        char pattern[] = "/tmp/fenwolt-signal-XXXXXX";
-        const fs::path dir = mkdtemp(pattern);
+        const ScratchDirectory scratch("fenwolt-signal",
+                                       ScratchFolderOptions{.enter = false, .keepIf = ::testing::Test::HasFailure});
+        const fs::path& dir = scratch.Path();
         FillProgramFolder(kDataSet, dir);
         fs::create_directories(dir / "saves");
         fs::create_directories(dir / "dat");
@@ -106,9 +108,5 @@ TEST(SignalClose, EachSignalEndsTheProgramAsItsWindowsCloseAndKeepsTheOptions)
         int32_t crowd = -1;
         std::memcpy(&crowd, bytes.data() + 4 * kShowCrowdWord, 4);
         EXPECT_EQ(crowd, 0) << "signal " << signal;
-        if (!::testing::Test::HasFailure()) {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
     }
 }

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,8 +157,8 @@ class LeavingMidMatch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = NewTwoComputerRoot("leave");
-        ASSERT_FALSE(root.empty()) << "no run folder under " << BUILD_ROOT;
+        scratch.emplace("leave", TwoComputerRunFolder());
+        root = scratch->Path();
         ASSERT_TRUE(MakeTwoComputerFolders(root)) << "build the fenwolt-data target first";
         // A port range of this run's own, apart from the other two-computer tests' ranges.
         run = std::make_unique<TwoProgramRun>(root, OwnPortText());
@@ -165,8 +166,7 @@ protected:
     void TearDown() override
     {
         run.reset();  // kills what still runs
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root, ec);
+        scratch.reset();
     }
 
     fs::path Dir(int who) const { return root / (who == 0 ? "host" : "guest"); }
@@ -224,6 +224,7 @@ protected:
         EXPECT_TRUE(fs::exists(Dir(who) / "saves" / "sav0.sav")) << "the game saved from the system menu";
     }
 
+    std::optional<ScratchDirectory> scratch;
     fs::path root;
     std::unique_ptr<TwoProgramRun> run;
     int codes[2] = {-1, -1};

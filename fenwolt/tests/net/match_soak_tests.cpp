@@ -323,8 +323,8 @@ TEST(NetMatchSoak, WholeMatchesWithRandomPressesStayInStepToFullTime)
     const uint32_t first = firstEnv && std::atoi(firstEnv) > 0 ? (uint32_t)std::atoi(firstEnv) : 5000u;
     // Two pairs of programs at a time, each pair on its own half of this process's ports.
     constexpr int PAIRS = 2;
-    const fs::path root = NewTwoComputerRoot("soak");
-    ASSERT_FALSE(root.empty());
+    const ScratchDirectory scratch("soak", TwoComputerRunFolder());
+    const fs::path root = scratch.Path();
     const auto started = std::chrono::steady_clock::now();
     std::vector<MatchResult> results(matches);
     for (int next = 0; next < matches; next += PAIRS) {
@@ -358,8 +358,6 @@ TEST(NetMatchSoak, WholeMatchesWithRandomPressesStayInStepToFullTime)
                 "%zu changes of phase and %zu hand-overs compared (a state hash each); %.0f s\n",
                 matches, inStep, matches - inStep, halfTimes, phases, handOvers,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(root, ec);
 }
 
 }  // namespace

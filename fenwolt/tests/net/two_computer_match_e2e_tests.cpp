@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -90,15 +91,11 @@ class TwoComputers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = NewTwoComputerRoot("match");
-        ASSERT_FALSE(root.empty()) << "no run folder under " << BUILD_ROOT;
+        scratch.emplace("match", TwoComputerRunFolder());
+        root = scratch->Path();
         ASSERT_TRUE(MakeTwoComputerFolders(root)) << "build the fenwolt-data target first";
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root, ec);
-    }
+    void TearDown() override { scratch.reset(); }
 
     // The steps both computers take to the games dialog, then each its own way into the stage.
     static std::string Script(bool host)
@@ -155,6 +152,7 @@ protected:
         return {run.Code(0), run.Code(1)};
     }
 
+    std::optional<ScratchDirectory> scratch;
     fs::path root;
     std::string hostLog, guestLog;
 };

@@ -6,8 +6,9 @@
 
 #include "platform/tests/support/program_folder.h"
 #include "platform/tests/support/program_run.h"
+#include "platform/tests/support/scratch_directory.h"
 
-#include <stdlib.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,16 +18,13 @@
 #include <string>
 #include <thread>
 
-// A fresh folder for one run under <build>/net-runs, named after the kind of run: its test
-// removes it when it passes and keeps it for a person to look into when it fails, in the build
-// tree rather than in the machine's temporary folder. Empty when it cannot be made.
-inline std::filesystem::path NewTwoComputerRoot(const std::string& kind)
+// A run's folder: under <build>/net-runs, named after the kind of run (the prefix given with
+// these), removed when its test passes and kept for a person to look into when it fails, in the
+// build tree rather than in the machine's temporary folder.
+inline ScratchFolderOptions TwoComputerRunFolder()
 {
-    const std::filesystem::path runs = std::filesystem::path(BUILD_ROOT) / "net-runs";
-    std::error_code ec;
-    std::filesystem::create_directories(runs, ec);
-    std::string pattern = (runs / (kind + "-XXXXXX")).string();
-    return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+    return {.parent = std::filesystem::path(BUILD_ROOT) / "net-runs", .enter = false,
+            .keepIf = ::testing::Test::HasFailure};
 }
 
 // False when the data set has not been built.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,11 @@ class TwoComputers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = NewTwoComputerRoot("stage");
-        ASSERT_FALSE(root.empty()) << "no run folder under " << BUILD_ROOT;
+        scratch.emplace("stage", TwoComputerRunFolder());
+        root = scratch->Path();
         ASSERT_TRUE(MakeTwoComputerFolders(root)) << "build the fenwolt-data target first";
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) std::filesystem::remove_all(root, ec);
-    }
+    void TearDown() override { scratch.reset(); }
     // Runs both programs at once with their scripts; their exit codes.
     std::pair<int, int> Run(const std::string& hostScript, const std::string& guestScript)
     {
@@ -67,6 +64,7 @@ protected:
         EXPECT_TRUE(ReadRgbPng(root / who / name, p.rgb, p.width, p.height)) << who << " " << name;
         return p;
     }
+    std::optional<ScratchDirectory> scratch;
     std::filesystem::path root;
     std::string hostLog, guestLog;
 };
