@@ -35,7 +35,9 @@ TEST(Hiscores, InsertionAtEachRankAndTiesGoBelow)
         EXPECT_EQ(InsertHiscore(t, score), rank);
         EXPECT_EQ(t[rank].score, score);
         EXPECT_STREQ(t[rank].name, "");
-        if (rank < kHiscoreRows - 1) EXPECT_EQ(t[rank + 1].score, 100000 - 10000 * rank);
+        if (rank < kHiscoreRows - 1) {
+            EXPECT_EQ(t[rank + 1].score, 100000 - 10000 * rank);
+        }
         EXPECT_EQ(t[9].score, rank == 9 ? score : 20000);  // the old tenth drops out
     }
     HiscoreEntry t[kHiscoreRows];
