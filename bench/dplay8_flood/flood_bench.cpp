@@ -61,10 +61,7 @@ uint16_t PortBase()
     return p > 0 && p < 65000 ? (uint16_t)p : 31400;
 }
 
-double Seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 double CpuSeconds()
 {
@@ -362,8 +359,8 @@ int RunAnswers(int rate, double seconds)
             answer.clear();
             put32(0x52385044);  // "DP8R"
             put32(1);
-            put32(0);  // flags
-            for (int i = 0; i < 4; ++i) put32(random());  // a session nobody has seen
+            put32(0);                                            // flags
+            for (int i = 0; i < 4; ++i) put32(random());         // a session nobody has seen
             answer.insert(answer.end(), query + 8, query + 24);  // the application asked for
             put32(2);                                            // max players
             put32(1);                                            // current
@@ -674,8 +671,8 @@ int RunMeasure(double seconds, const std::string& only)
     getrlimit(RLIMIT_NOFILE, &l);
     l.rlim_cur = l.rlim_max;
     setrlimit(RLIMIT_NOFILE, &l);
-    std::printf("%-27s %6s %6s %7s %9s %8s %9s %9s %9s %8s\n", "case", "limit", "held", "conn/s", "udp/s",
-                "host cpu", "waits/s", "answers/s", "search", "join");
+    std::printf("%-27s %6s %6s %7s %9s %8s %9s %9s %9s %8s\n", "case", "limit", "held", "conn/s", "udp/s", "host cpu",
+                "waits/s", "answers/s", "search", "join");
     int failed = 0, measured = 0;
     for (const FloodCase& c : kCases) {
         if (!only.empty() && only != c.name) continue;

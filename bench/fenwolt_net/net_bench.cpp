@@ -238,8 +238,8 @@ void BM_StandInMessagesPerSecond(benchmark::State& state)
         constexpr int BATCH = 10000;
         for (auto _ : state) {
             const uint64_t target = hostSeen.received + BATCH;
-            for (int i = 0; i < BATCH; ++i) guest->SendTo(DPNID_ALL_PLAYERS_GROUP, &buffer, 1, 0, nullptr, &handle,
-                                                          DPNSEND_NOLOOPBACK);
+            for (int i = 0; i < BATCH; ++i)
+                guest->SendTo(DPNID_ALL_PLAYERS_GROUP, &buffer, 1, 0, nullptr, &handle, DPNSEND_NOLOOPBACK);
             while (hostSeen.received < target) std::this_thread::yield();
         }
         state.SetItemsProcessed(state.iterations() * BATCH);
@@ -258,8 +258,8 @@ BENCHMARK(BM_StandInMessagesPerSecond)->Arg(12)->Arg(76)->Arg(4632)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    g_shared = static_cast<Shared*>(
-        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    g_shared =
+        static_cast<Shared*>(mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     new (g_shared) Shared{};
     std::random_device rd;
     g_shared->application = GUID{rd(), (uint16_t)rd(), (uint16_t)rd(), {1, 2, 3, 4, 5, 6, 7, 8}};

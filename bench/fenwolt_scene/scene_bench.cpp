@@ -32,7 +32,8 @@ struct Device {
         d3d = window ? Direct3DCreate8(D3D_SDK_VERSION) : nullptr;
         if (!d3d) return false;
         D3DPRESENT_PARAMETERS p = WindowedParams(window);
-        return SUCCEEDED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device));
+        return SUCCEEDED(
+            d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device));
     }
     ~Device()
     {

@@ -25,7 +25,8 @@ struct Surfaces {
         // A sprite-like picture: about a third of the pixels are the key colour.
         for (int y = 0; y < 480; ++y) {
             uint16_t* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch);
-            for (int x = 0; x < 640; ++x) row[x] = (x / 7 + y / 5) % 3 == 0 ? 0xF81F : static_cast<uint16_t>(x * 31 + y);
+            for (int x = 0; x < 640; ++x)
+                row[x] = (x / 7 + y / 5) % 3 == 0 ? 0xF81F : static_cast<uint16_t>(x * 31 + y);
         }
         src->Unlock(nullptr);
         DDCOLORKEY key = {0xF81F, 0xF81F};

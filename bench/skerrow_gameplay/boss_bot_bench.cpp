@@ -219,20 +219,20 @@ struct Fight {
     int ticks = 0;        // from the first frame to the boss's fall, the lost last ball or the limit
     int frozenTicks = 0;  // frames in which the paddle could not move
     int longestFrozen = 0;
-    int hits = 0;         // shots that froze the paddle
+    int hits = 0;  // shots that froze the paddle
     bool won = false;
     int livesSpent = 0;
     int livesLeft = 0;
     int bossHealth = 0;
-    int entries = 0;      // times a ball was found inside the boss's box at the end of a frame
-    int missed = 0;       // of those, times it got in without a hit on the boss that frame
-    int multiHits = 0;    // frames in which the boss lost more than 1 health
+    int entries = 0;    // times a ball was found inside the boss's box at the end of a frame
+    int missed = 0;     // of those, times it got in without a hit on the boss that frame
+    int multiHits = 0;  // frames in which the boss lost more than 1 health
 };
 
 bool InsideBoss(const Ball& b, const BossScreen& boss)
 {
     return std::fabs(b.position.x - static_cast<float>(boss.bossX)) < 40.0f &&
-           std::fabs(b.position.y - static_cast<float>(boss.bossY)) < 40.0f;
+        std::fabs(b.position.y - static_cast<float>(boss.bossY)) < 40.0f;
 }
 
 // The first ball seen inside the boss leaves pictures of that frame and the next two.
@@ -355,7 +355,8 @@ void RunFights(const Options& o)
     const int lives = o.lives >= 0 ? o.lives : 8;
     for (int s = o.first; s < o.first + o.seeds; ++s) {
         EnterFight(lives, 0, nullptr);
-        const Fight f = PlayFight(static_cast<unsigned>(s), static_cast<int>(o.minutes * 60 * kTicksPerSecond), BallPlayer(o.dodge));
+        const Fight f = PlayFight(static_cast<unsigned>(s), static_cast<int>(o.minutes * 60 * kTicksPerSecond),
+                                  BallPlayer(o.dodge));
         std::printf("  seed %2d: %s after %5.0f s, frozen %4.1f%%, %d lives left, boss health %d\n", s,
                     f.won ? "won " : "lost", Seconds(f.ticks), f.ticks ? 100.0 * f.frozenTicks / f.ticks : 0.0,
                     f.livesLeft, f.bossHealth);
@@ -443,8 +444,7 @@ Campaign PlayCampaign(unsigned seed, bool buyShips)
             break;
         }
         if (s == &g_shopScreen) {
-            while (buyShips && BuyItem(ITEM_BALL)) {
-            }
+            while (buyShips && BuyItem(ITEM_BALL)) {}
             g_shopScreen.ReturnToPreviousScreen(0);
             continue;
         }
@@ -452,8 +452,8 @@ Campaign PlayCampaign(unsigned seed, bool buyShips)
         const int n = NextLevel();
         if (!n) break;
         ++c.attempts;
-        const LevelRun run =
-            PlayLevel(n, seed * 1000u + static_cast<unsigned>(c.attempts), kLevelLimit, "stuck-level" + std::to_string(n) + ".png");
+        const LevelRun run = PlayLevel(n, seed * 1000u + static_cast<unsigned>(c.attempts), kLevelLimit,
+                                       "stuck-level" + std::to_string(n) + ".png");
         c.ticks += run.ticks;
         c.itemsUsed += run.itemsUsed;
         c.lost += !run.won;
@@ -482,8 +482,10 @@ void RunLevel(const Options& o)
         const LevelRun run = PlayLevel(o.level, static_cast<unsigned>(s) * 1000u + 1u,
                                        static_cast<int>(o.minutes * 60 * kTicksPerSecond), stuck);
         std::printf("  seed %2d: %s after %5.0f s, %3d%% scrolled (rows %d to %d in view), %d lives left\n", s,
-                    run.won ? "won  " : run.stuck ? "stuck" : "lost ", Seconds(run.ticks), run.done, run.topRow,
-                    run.topRow + 24, g_game.lives);
+                    run.won         ? "won  "
+                        : run.stuck ? "stuck"
+                                    : "lost ",
+                    Seconds(run.ticks), run.done, run.topRow, run.topRow + 24, g_game.lives);
         if (run.won) won.push_back(Seconds(run.ticks));
     }
     std::printf("level %d: won %zu of %d, median %.0f s, longest %.0f s\n", o.level, won.size(), o.seeds, Median(won),
@@ -507,7 +509,8 @@ void RunCampaigns(const Options& o)
         if (!c.reached) continue;
         lives.push_back(c.lives);
         EnterFight(c.lives, c.money, c.inventory);
-        const Fight f = PlayFight(static_cast<unsigned>(s), static_cast<int>(o.minutes * 60 * kTicksPerSecond), BallPlayer(o.dodge));
+        const Fight f = PlayFight(static_cast<unsigned>(s), static_cast<int>(o.minutes * 60 * kTicksPerSecond),
+                                  BallPlayer(o.dodge));
         std::printf("           the fight %s after %.0f s, frozen %.1f%%, %d lives left, boss health %d\n",
                     f.won ? "won" : "lost", Seconds(f.ticks), f.ticks ? 100.0 * f.frozenTicks / f.ticks : 0.0,
                     f.livesLeft, f.bossHealth);
@@ -526,8 +529,9 @@ void RunCampaigns(const Options& o)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: skerrow_boss_bot sweep|fight|campaign|level [--seeds N] [--first S] [--seconds S] [--lives L] "
-                         "[--minutes M] [--shop none|ships] [--hand PIXELS] [--dodge 0|1] [--level N] [--data DIR]\n");
+    std::fprintf(stderr,
+                 "usage: skerrow_boss_bot sweep|fight|campaign|level [--seeds N] [--first S] [--seconds S] [--lives L] "
+                 "[--minutes M] [--shop none|ships] [--hand PIXELS] [--dodge 0|1] [--level N] [--data DIR]\n");
     return 2;
 }
 
@@ -540,17 +544,28 @@ int main(int argc, char** argv)
     Options o;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
-        if (key == "--seeds") o.seeds = std::atoi(value.c_str());
-        else if (key == "--first") o.first = std::atoi(value.c_str());
-        else if (key == "--seconds") o.seconds = std::atof(value.c_str());
-        else if (key == "--lives") o.lives = std::atoi(value.c_str());
-        else if (key == "--minutes") o.minutes = std::atof(value.c_str());
-        else if (key == "--shop") o.buyShips = value == "ships";
-        else if (key == "--data") o.data = value;
-        else if (key == "--level") o.level = std::clamp(std::atoi(value.c_str()), 1, kLevelCount);
-        else if (key == "--dodge") o.dodge = std::atoi(value.c_str()) != 0;
-        else if (key == "--hand") g_handSpeed = std::max(1, std::atoi(value.c_str()));
-        else return Usage();
+        if (key == "--seeds")
+            o.seeds = std::atoi(value.c_str());
+        else if (key == "--first")
+            o.first = std::atoi(value.c_str());
+        else if (key == "--seconds")
+            o.seconds = std::atof(value.c_str());
+        else if (key == "--lives")
+            o.lives = std::atoi(value.c_str());
+        else if (key == "--minutes")
+            o.minutes = std::atof(value.c_str());
+        else if (key == "--shop")
+            o.buyShips = value == "ships";
+        else if (key == "--data")
+            o.data = value;
+        else if (key == "--level")
+            o.level = std::clamp(std::atoi(value.c_str()), 1, kLevelCount);
+        else if (key == "--dodge")
+            o.dodge = std::atoi(value.c_str()) != 0;
+        else if (key == "--hand")
+            g_handSpeed = std::max(1, std::atoi(value.c_str()));
+        else
+            return Usage();
     }
     if (!StartHeadlessGame(o.data)) {
         std::fprintf(stderr, "skerrow_boss_bot: no display or no data set in %s\n",
@@ -558,10 +573,15 @@ int main(int argc, char** argv)
         return 1;
     }
     InstallScreens();
-    if (mode == "sweep") RunSweep(o);
-    else if (mode == "fight") RunFights(o);
-    else if (mode == "campaign") RunCampaigns(o);
-    else if (mode == "level") RunLevel(o);
-    else return Usage();
+    if (mode == "sweep")
+        RunSweep(o);
+    else if (mode == "fight")
+        RunFights(o);
+    else if (mode == "campaign")
+        RunCampaigns(o);
+    else if (mode == "level")
+        RunLevel(o);
+    else
+        return Usage();
     return 0;
 }

@@ -20,7 +20,9 @@ void KeepBusy()
             if (cell && !cell->type) SetBlock(c, r, (r + c) % 7 == 0 ? 2 : 1);
         }
     for (const Ball& b : g_balls)
-        if (!b.active) AddBall(Vector2(static_cast<float>(rand() % 600 + 20), 380.0f - static_cast<float>(rand() % 100)), 60.0f + static_cast<float>(rand() % 60), 3.0f);
+        if (!b.active)
+            AddBall(Vector2(static_cast<float>(rand() % 600 + 20), 380.0f - static_cast<float>(rand() % 100)),
+                    60.0f + static_cast<float>(rand() % 60), 3.0f);
     for (const Enemy& e : g_enemies)
         if (!e.type) SpawnEnemy(rand() % 600 + 20, rand() % 200 + 50, 1 + rand() % 3);
     int used = 0;

@@ -58,10 +58,12 @@ void IdleMenu(benchmark::State& state, bool fullscreen)
     fs::create_directories(dir);
     const fs::path data = fs::path(BUILD_ROOT) / "data" / "skerrow";
     for (const char* pack : {"Ombrelit.dat", "Ombrelit.lng"}) fs::create_symlink(data / pack, dir / pack);
-    std::ofstream(dir / "Ombrelit.ini") << "[Settings]\nFullscreen = " << (fullscreen ? 1 : 0) << "\nSound enable = 1\n";
+    std::ofstream(dir / "Ombrelit.ini") << "[Settings]\nFullscreen = " << (fullscreen ? 1 : 0)
+                                        << "\nSound enable = 1\n";
     // The seconds of menu measured, at 77 frames a second, lie between the two screenshots.
     const int first = 150, last = first + 77 * g_seconds;
-    std::ofstream(dir / "script.txt") << first << " screenshot a.png\n" << last << " screenshot b.png\n"
+    std::ofstream(dir / "script.txt") << first << " screenshot a.png\n"
+                                      << last << " screenshot b.png\n"
                                       << last + 40 << " quit\n";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {

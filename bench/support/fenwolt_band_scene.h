@@ -53,12 +53,11 @@ inline std::string BandMesh()
         return out;
     };
     std::string text = "xof 0302txt 0032\nMesh band {\n " + std::to_string(vertices) + ";\n" + commaList(v) + " " +
-                       std::to_string(faces) + ";\n" + commaList(f) +
-                       " MeshMaterialList {\n  1;\n  1;\n  0;;\n  Material {\n   0.8;0.8;0.8;1.0;;\n   0.0;\n"
-                       "   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n  }\n }\n MeshNormals {\n " +
-                       std::to_string(vertices) + ";\n" + commaList(n) + " " + std::to_string(faces) + ";\n" +
-                       commaList(f) + " }\n MeshTextureCoords {\n " + std::to_string(vertices) + ";\n" +
-                       commaList(t) + " }\n}\n";
+        std::to_string(faces) + ";\n" + commaList(f) +
+        " MeshMaterialList {\n  1;\n  1;\n  0;;\n  Material {\n   0.8;0.8;0.8;1.0;;\n   0.0;\n"
+        "   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n  }\n }\n MeshNormals {\n " +
+        std::to_string(vertices) + ";\n" + commaList(n) + " " + std::to_string(faces) + ";\n" + commaList(f) +
+        " }\n MeshTextureCoords {\n " + std::to_string(vertices) + ";\n" + commaList(t) + " }\n}\n";
     return text;
 }
 

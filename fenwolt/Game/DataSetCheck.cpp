@@ -59,7 +59,7 @@ bool MeshUsable(const char* file)
         d3dx_detail::XMeshData loaded;
         std::string why;
         usable = d3dx_detail::ParseTextX(text, size, loaded, why) && loaded.TriangleCount() > 0 &&
-                 loaded.VertexCount() <= kMaxMeshVertices;
+            loaded.VertexCount() <= kMaxMeshVertices;
         if (!usable && !why.empty()) DebugOutPair(why.c_str(), file);
         XFileMesh own;
         usable = usable && own.ParseText(text, size, file) == 1;

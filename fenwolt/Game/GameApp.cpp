@@ -372,7 +372,7 @@ bool ReachesInputOwner(UINT msg, WPARAM wParam, LPARAM lParam)
 bool IsFreshPress(const MSG& msg)
 {
     return msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
-           (msg.message == WM_KEYDOWN && (msg.lParam & (1 << 30)) == 0);
+        (msg.message == WM_KEYDOWN && (msg.lParam & (1 << 30)) == 0);
 }
 
 }  // namespace
@@ -434,18 +434,13 @@ LRESULT GameApp::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             RightButtonDown = false;
             forScreen = true;
             break;
-        case WM_NET_QUEUED:
-            ProcessNetworkMessages();
-            break;
+        case WM_NET_QUEUED: ProcessNetworkMessages(); break;
         case WM_MOUSEMOVE:
-        case WM_USER + 1:
-            forScreen = true;
-            break;
+        case WM_USER + 1: forScreen = true; break;
         case WM_ACTIVATE:
             if (LOWORD(wParam) != 0 && !Windowed) SpritesNeedRefresh = true;
             break;
-        default:
-            break;
+        default: break;
         }
         if (forScreen) {
             LastMessageParam = (uint32_t)wParam;

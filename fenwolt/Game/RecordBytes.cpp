@@ -39,8 +39,10 @@ void WriteSquad(ByteWriter& w, const TeamSquad& squad, NameBytes names)
         w.I32(p.wingSide);
         w.F32(p.formationX);
         w.F32(p.formationZ);
-        if (names == NameBytes::AsText) w.Text(p.name, sizeof p.name);
-        else w.Bytes(p.name, sizeof p.name);
+        if (names == NameBytes::AsText)
+            w.Text(p.name, sizeof p.name);
+        else
+            w.Bytes(p.name, sizeof p.name);
         w.I32(p.gamesPlayed);
         WriteSquadStats(w, p.career);
         WriteSquadStats(w, p.lastMatch);

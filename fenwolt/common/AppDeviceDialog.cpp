@@ -78,8 +78,8 @@ void RefillDeviceDialog(HWND dialog)
     for (uint32_t a = 0; a < app.AdapterCount; ++a)
         AddEntry(dialog, IDC_ADAPTER_COMBO, app.Adapters[a].Identifier.Description, a, a == g_choice.Adapter);
     for (uint32_t d = 0; d < adapter.DeviceCount; ++d)
-        AddEntry(dialog, IDC_DEVICE_COMBO, adapter.Devices[d].Description ? adapter.Devices[d].Description : "",
-                 d, d == g_choice.Device);
+        AddEntry(dialog, IDC_DEVICE_COMBO, adapter.Devices[d].Description ? adapter.Devices[d].Description : "", d,
+                 d == g_choice.Device);
 
     EnableWindow(GetDlgItem(dialog, IDC_WINDOW), device.CanRenderWindowed);
     CheckRadioButton(dialog, IDC_WINDOW, IDC_FULLSCREEN, g_choice.Windowed ? IDC_WINDOW : IDC_FULLSCREEN);
@@ -100,11 +100,13 @@ void RefillDeviceDialog(HWND dialog)
         if (type == 1) continue;
         if (!app.Direct3D ||
             FAILED(app.Direct3D->CheckDeviceMultiSampleType(g_choice.Adapter, device.DeviceType, format,
-                                                             g_choice.Windowed, (D3DMULTISAMPLE_TYPE)type)))
+                                                            g_choice.Windowed, (D3DMULTISAMPLE_TYPE)type)))
             continue;
         char text[32];
-        if (type == 0) std::snprintf(text, sizeof(text), "none");
-        else std::snprintf(text, sizeof(text), "%d samples", type);
+        if (type == 0)
+            std::snprintf(text, sizeof(text), "none");
+        else
+            std::snprintf(text, sizeof(text), "%d samples", type);
         bool select = type == 0 || type == (int)g_choice.MultiSample;
         if (type == (int)g_choice.MultiSample) currentOffered = true;
         AddEntry(dialog, IDC_MULTISAMPLE_COMBO, text, type, select);

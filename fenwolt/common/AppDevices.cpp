@@ -147,9 +147,9 @@ HRESULT AppFramework::EnumerateDevices()
 bool AppFramework::ChooseDepthStencilFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT backBuffer, D3DFORMAT* out)
 {
     auto tryFormat = [&](D3DFORMAT f) {
-        return SUCCEEDED(Direct3D->CheckDeviceFormat(adapter, type, backBuffer, D3DUSAGE_DEPTHSTENCIL,
-                                                     D3DRTYPE_SURFACE, f)) &&
-               SUCCEEDED(Direct3D->CheckDepthStencilMatch(adapter, type, backBuffer, backBuffer, f));
+        return SUCCEEDED(Direct3D->CheckDeviceFormat(adapter, type, backBuffer, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                                     f)) &&
+            SUCCEEDED(Direct3D->CheckDepthStencilMatch(adapter, type, backBuffer, backBuffer, f));
     };
     if (MinDepthBits <= 16) {
         if (MinStencilBits == 0) {

@@ -140,10 +140,8 @@ LRESULT AppFramework::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             case SC_SIZE:
             case SC_MAXIMIZE:
             case SC_KEYMENU:
-            case SC_MONITORPOWER:
-                return 1;
-            default:
-                break;
+            case SC_MONITORPOWER: return 1;
+            default: break;
             }
         }
         break;
@@ -210,12 +208,10 @@ LRESULT AppFramework::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             // WM_CLOSE clears ScreenReady before anything else goes.
             SendMessageA(hwnd, WM_CLOSE, 0, 0);
             return 0;
-        default:
-            break;
+        default: break;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

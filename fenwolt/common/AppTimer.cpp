@@ -41,20 +41,15 @@ double CounterCommand(TimerState& s, uint32_t command)
         s.stopTime = now;
         s.lastElapsedTime = now;
         return 0.0;
-    case TIMER_ADVANCE:
-        s.stopTime += s.ticksPerSecond / 10;
-        return 0.0;
-    case TIMER_GETABSOLUTETIME:
-        return (double)now / tps;
-    case TIMER_GETAPPTIME:
-        return (double)(now - s.baseTime) / tps;
+    case TIMER_ADVANCE: s.stopTime += s.ticksPerSecond / 10; return 0.0;
+    case TIMER_GETABSOLUTETIME: return (double)now / tps;
+    case TIMER_GETAPPTIME: return (double)(now - s.baseTime) / tps;
     case TIMER_GETELAPSEDTIME: {
         double elapsed = (double)(now - s.lastElapsedTime) / tps;
         s.lastElapsedTime = now;
         return elapsed;
     }
-    default:
-        return -1.0;
+    default: return -1.0;
     }
 }
 
@@ -75,23 +70,16 @@ double MillisecondCommand(TimerState& s, uint32_t command)
         s.stopTimeS = 0.0;
         s.lastElapsedTimeS = now;
         return 0.0;
-    case TIMER_STOP:
-        s.stopTimeS = now;
-        return 0.0;
-    case TIMER_ADVANCE:
-        s.stopTimeS += 0.1;
-        return 0.0;
-    case TIMER_GETABSOLUTETIME:
-        return now;
-    case TIMER_GETAPPTIME:
-        return now - s.baseTimeS;
+    case TIMER_STOP: s.stopTimeS = now; return 0.0;
+    case TIMER_ADVANCE: s.stopTimeS += 0.1; return 0.0;
+    case TIMER_GETABSOLUTETIME: return now;
+    case TIMER_GETAPPTIME: return now - s.baseTimeS;
     case TIMER_GETELAPSEDTIME: {
         double elapsed = now - s.lastElapsedTimeS;
         s.lastElapsedTimeS = now;
         return elapsed;
     }
-    default:
-        return -1.0;
+    default: return -1.0;
     }
 }
 }  // namespace

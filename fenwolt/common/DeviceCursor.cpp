@@ -19,8 +19,8 @@ std::vector<uint32_t> BuildDeviceCursorImage(const CursorBitmaps& b, uint32_t& h
         uint32_t colourRow = h - 1 - y;
         uint32_t maskRow = monochrome ? b.maskHeight - 1 - y : h - 1 - y;
         for (uint32_t x = 0; x < b.width; ++x) {
-            uint32_t colour = monochrome ? b.mask[(size_t)colourRow * b.width + x]
-                                         : b.colour[(size_t)colourRow * b.width + x];
+            uint32_t colour =
+                monochrome ? b.mask[(size_t)colourRow * b.width + x] : b.colour[(size_t)colourRow * b.width + x];
             uint32_t mask = b.mask[(size_t)maskRow * b.width + x] & 0x00FFFFFF;
             image[(size_t)y * b.width + x] = mask == 0 ? (0xFF000000u | (colour & 0x00FFFFFF)) : 0u;
         }

@@ -17,7 +17,8 @@ using Buffer = std::vector<float>;
 
 Buffer Silence(float seconds) { return Buffer(size_t(seconds * kRate), 0.0f); }
 
-Buffer WhiteNoise(float seconds, uint32_t seed) {
+Buffer WhiteNoise(float seconds, uint32_t seed)
+{
     Rng r(seed);
     Buffer b(size_t(seconds * kRate));
     for (auto& s : b) s = r.Unit() * 2.0f - 1.0f;
@@ -27,45 +28,56 @@ Buffer WhiteNoise(float seconds, uint32_t seed) {
 // RBJ biquad band-pass (constant peak gain).
 struct Biquad {
     float b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    static Biquad BandPass(float freq, float q) {
+    static Biquad BandPass(float freq, float q)
+    {
         float w = 2 * kPi * freq / kRate, alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
         return {alpha / a0, 0, -alpha / a0, -2 * std::cos(w) / a0, (1 - alpha) / a0};
     }
-    static Biquad LowPass(float freq, float q) {
+    static Biquad LowPass(float freq, float q)
+    {
         float w = 2 * kPi * freq / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
         return {(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
     }
-    static Biquad HighPass(float freq, float q) {
+    static Biquad HighPass(float freq, float q)
+    {
         float w = 2 * kPi * freq / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
         return {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
     }
-    float Run(float x) {
+    float Run(float x)
+    {
         float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
 };
 
-Buffer Filter(const Buffer& in, Biquad f) {
+Buffer Filter(const Buffer& in, Biquad f)
+{
     Buffer out(in.size());
     for (size_t i = 0; i < in.size(); ++i) out[i] = f.Run(in[i]);
     return out;
 }
 
-void MixInto(Buffer& dst, const Buffer& src, float gain, float at = 0.0f) {
+void MixInto(Buffer& dst, const Buffer& src, float gain, float at = 0.0f)
+{
     size_t off = size_t(at * kRate);
     if (dst.size() < off + src.size()) dst.resize(off + src.size(), 0.0f);
     for (size_t i = 0; i < src.size(); ++i) dst[off + i] += src[i] * gain;
 }
 
 // Attack, hold, exponential release.
-float Envelope(float t, float attack, float hold, float release) {
+float Envelope(float t, float attack, float hold, float release)
+{
     if (t < attack) return t / attack;
     if (t < attack + hold) return 1.0f;
     return std::exp(-(t - attack - hold) / release);
 }
 
-void Normalize(Buffer& b, float peak) {
+void Normalize(Buffer& b, float peak)
+{
     float m = 0;
     for (float s : b) m = std::max(m, std::fabs(s));
     if (m > 0)
@@ -73,7 +85,8 @@ void Normalize(Buffer& b, float peak) {
 }
 
 // A referee's pea whistle: a bright tone warbled by the pea, with breath noise.
-Buffer Whistle(float seconds, uint32_t seed) {
+Buffer Whistle(float seconds, uint32_t seed)
+{
     Buffer b(size_t(seconds * kRate));
     Rng r(seed);
     float phase = 0;
@@ -92,7 +105,8 @@ Buffer Whistle(float seconds, uint32_t seed) {
 }
 
 // A ball being struck: a falling low thump and a short slap of leather.
-Buffer Thump(float f0, float f1, float length, float slap, float slapFreq, uint32_t seed) {
+Buffer Thump(float f0, float f1, float length, float slap, float slapFreq, uint32_t seed)
+{
     Buffer b(size_t(length * kRate));
     Rng r(seed);
     Biquad slapF = Biquad::BandPass(slapFreq, 1.2f);
@@ -110,7 +124,8 @@ Buffer Thump(float f0, float f1, float length, float slap, float slapFreq, uint3
 
 // One voice of a crowd: a buzzy tone through two vowel formants, gliding in pitch.
 Buffer Voice(float seconds, float f0, float f1, float formant1, float formant2, float attack, float release,
-             uint32_t seed) {
+             uint32_t seed)
+{
     Buffer raw(size_t(seconds * kRate));
     Rng r(seed);
     float phase = 0, vib = r.Range(4.5f, 6.5f);
@@ -128,19 +143,22 @@ Buffer Voice(float seconds, float f0, float f1, float formant1, float formant2, 
 }
 
 Buffer CrowdVoices(float seconds, int count, float lo, float hi, float glide, float f1, float f2, float spread,
-                   uint32_t seed) {
+                   uint32_t seed)
+{
     Buffer out = Silence(seconds + spread);
     Rng r(seed);
     for (int v = 0; v < count; ++v) {
         float f0 = r.Range(lo, hi), len = seconds * r.Range(0.7f, 1.0f);
-        MixInto(out, Voice(len, f0, f0 * glide, f1 * r.Range(0.9f, 1.1f), f2 * r.Range(0.9f, 1.1f), len * 0.2f,
-                           len * 0.25f, seed + uint32_t(v) * 31u),
+        MixInto(out,
+                Voice(len, f0, f0 * glide, f1 * r.Range(0.9f, 1.1f), f2 * r.Range(0.9f, 1.1f), len * 0.2f, len * 0.25f,
+                      seed + uint32_t(v) * 31u),
                 1.0f, r.Range(0, spread));
     }
     return out;
 }
 
-Buffer Murmur(float seconds, uint32_t seed) {
+Buffer Murmur(float seconds, uint32_t seed)
+{
     Buffer n = WhiteNoise(seconds, seed);
     Buffer a = Filter(n, Biquad::BandPass(450, 0.8f)), b = Filter(n, Biquad::BandPass(1400, 1.2f));
     Rng r(seed + 5);
@@ -154,7 +172,8 @@ Buffer Murmur(float seconds, uint32_t seed) {
 }
 
 // The loop crossfades its tail into its head, so the last sample leads into the first.
-Buffer CrowdLoop(uint32_t seed) {
+Buffer CrowdLoop(uint32_t seed)
+{
     const float seconds = 6.0f, fade = 0.75f;
     Buffer b = Murmur(seconds + fade, seed);
     MixInto(b, CrowdVoices(1.2f, 6, 180, 320, 1.2f, 600, 1100, 4.5f, seed + 1), 0.12f, 0.3f);
@@ -170,10 +189,11 @@ Buffer CrowdLoop(uint32_t seed) {
     return out;
 }
 
-Buffer Clang(uint32_t seed) {
+Buffer Clang(uint32_t seed)
+{
     Buffer b = Thump(160, 80, 1.2f, 0.8f, 2500, seed);
-    const float partials[][3] = {{523, 1.0f, 0.5f}, {1437, 0.6f, 0.35f}, {2213, 0.45f, 0.25f}, {3371, 0.3f, 0.15f},
-                                 {4790, 0.2f, 0.08f}};
+    const float partials[][3] = {
+        {523, 1.0f, 0.5f}, {1437, 0.6f, 0.35f}, {2213, 0.45f, 0.25f}, {3371, 0.3f, 0.15f}, {4790, 0.2f, 0.08f}};
     for (size_t i = 0; i < b.size(); ++i) {
         float t = float(i) / kRate, s = 0;
         for (const auto& p : partials) s += std::sin(2 * kPi * p[0] * t) * p[1] * std::exp(-t / p[2]);
@@ -182,38 +202,42 @@ Buffer Clang(uint32_t seed) {
     return b;
 }
 
-std::vector<int16_t> ToPcm(Buffer b, float peak) {
+std::vector<int16_t> ToPcm(Buffer b, float peak)
+{
     Normalize(b, peak);
     std::vector<int16_t> out(b.size());
-    for (size_t i = 0; i < b.size(); ++i)
-        out[i] = int16_t(std::lround(std::clamp(b[i], -1.0f, 1.0f) * 32767.0f));
+    for (size_t i = 0; i < b.size(); ++i) out[i] = int16_t(std::lround(std::clamp(b[i], -1.0f, 1.0f) * 32767.0f));
     return out;
 }
 
 // ------------------------------------------------------------------ MIDI
 struct MidiEvent {
     uint32_t tick;
-    int order;   // note-offs before note-ons at the same tick
+    int order;  // note-offs before note-ons at the same tick
     std::vector<unsigned char> data;
 };
 
 class Track {
 public:
-    void Note(uint32_t tick, uint32_t len, int ch, int note, int vel) {
+    void Note(uint32_t tick, uint32_t len, int ch, int note, int vel)
+    {
         note = std::clamp(note, 0, 127);
         ev_.push_back({tick, 1, {uint8_t(0x90 | ch), uint8_t(note), uint8_t(std::clamp(vel, 1, 127))}});
         ev_.push_back({tick + std::max(1u, len), 0, {uint8_t(0x80 | ch), uint8_t(note), 0}});
     }
     void Program(uint32_t tick, int ch, int prog) { ev_.push_back({tick, 0, {uint8_t(0xC0 | ch), uint8_t(prog)}}); }
-    void Control(uint32_t tick, int ch, int cc, int v) {
+    void Control(uint32_t tick, int ch, int cc, int v)
+    {
         ev_.push_back({tick, 0, {uint8_t(0xB0 | ch), uint8_t(cc), uint8_t(v)}});
     }
-    void Meta(uint32_t tick, int type, std::vector<unsigned char> d) {
+    void Meta(uint32_t tick, int type, std::vector<unsigned char> d)
+    {
         std::vector<unsigned char> e = {0xFF, uint8_t(type), uint8_t(d.size())};
         e.insert(e.end(), d.begin(), d.end());
         ev_.push_back({tick, 0, e});
     }
-    std::vector<unsigned char> Encode() const {
+    std::vector<unsigned char> Encode() const
+    {
         auto ev = ev_;
         std::stable_sort(ev.begin(), ev.end(), [](const MidiEvent& a, const MidiEvent& b) {
             return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
@@ -245,28 +269,30 @@ private:
     std::vector<MidiEvent> ev_;
 };
 
-constexpr uint32_t kQ = 480;   // ticks per quarter note
+constexpr uint32_t kQ = 480;  // ticks per quarter note
 
 struct Style {
     const char* file;
-    int tempo;                      // beats per minute written into the file
-    int key;                        // MIDI note of the tonic (around middle C)
-    std::vector<int> progression;   // scale degrees 0..6, one chord per bar
+    int tempo;                     // beats per minute written into the file
+    int key;                       // MIDI note of the tonic (around middle C)
+    std::vector<int> progression;  // scale degrees 0..6, one chord per bar
     int bars;
     int leadProgram, padProgram, bassProgram, compProgram;
-    bool drive;                     // busier drums and comping
+    bool drive;  // busier drums and comping
     uint32_t seed;
 };
 
 const int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
 
-int ScaleNote(int key, int degree) {   // degree may run beyond 0..6
+int ScaleNote(int key, int degree)
+{  // degree may run beyond 0..6
     int oct = degree >= 0 ? degree / 7 : -((6 - degree) / 7);
     int d = degree - oct * 7;
     return key + oct * 12 + kMajor[d];
 }
 
-std::vector<unsigned char> Compose(const Style& st) {
+std::vector<unsigned char> Compose(const Style& st)
+{
     Rng r(st.seed);
     Track meta, lead, pad, bass, comp, drums;
     uint32_t usPerQuarter = uint32_t(60000000 / st.tempo);
@@ -284,11 +310,15 @@ std::vector<unsigned char> Compose(const Style& st) {
     lead.Control(0, 0, 91, 40);
     const uint32_t bar = kQ * 4;
     // two melodic motifs (rhythm + contour), reused so the tune has phrases a listener can follow
-    struct Motif { std::vector<uint32_t> on; std::vector<uint32_t> len; std::vector<int> step; };
+    struct Motif {
+        std::vector<uint32_t> on;
+        std::vector<uint32_t> len;
+        std::vector<int> step;
+    };
     auto makeMotif = [&r](int variant) {
         Motif m;
-        static const uint32_t rhythms[3][8] = {{0, 2, 4, 6, 8, 12, 0, 0}, {0, 3, 4, 6, 8, 10, 12, 0},
-                                               {0, 2, 3, 4, 8, 11, 12, 14}};
+        static const uint32_t rhythms[3][8] = {
+            {0, 2, 4, 6, 8, 12, 0, 0}, {0, 3, 4, 6, 8, 10, 12, 0}, {0, 2, 3, 4, 8, 11, 12, 14}};
         static const int counts[3] = {6, 7, 8};
         int k = variant % 3;
         for (int i = 0; i < counts[k]; ++i) {
@@ -300,7 +330,7 @@ std::vector<unsigned char> Compose(const Style& st) {
         return m;
     };
     Motif motifs[2] = {makeMotif(int(st.seed)), makeMotif(int(st.seed) + 1)};
-    int melodyDegree = 7;   // one octave above the tonic
+    int melodyDegree = 7;  // one octave above the tonic
     for (int b = 0; b < st.bars; ++b) {
         uint32_t t0 = uint32_t(b) * bar;
         int deg = st.progression[size_t(b) % st.progression.size()];
@@ -313,7 +343,7 @@ std::vector<unsigned char> Compose(const Style& st) {
         if (last) {
             bass.Note(t0, bar, 2, root - 12, 110);
         } else {
-            const int steps[8] = {0, 0, 4, 0, 7, 0, 4, 3};   // scale steps above the chord's root
+            const int steps[8] = {0, 0, 4, 0, 7, 0, 4, 3};  // scale steps above the chord's root
             for (int i = 0; i < 8; ++i) {
                 if (!st.drive && (i % 2)) continue;
                 bass.Note(t0 + uint32_t(i) * kQ / 2, kQ / 2 - 20, 2, ScaleNote(st.key, deg + steps[i]) - 24,
@@ -333,7 +363,7 @@ std::vector<unsigned char> Compose(const Style& st) {
         } else if (b % 2 == 0 || (b / 2) % 2 == 1) {
             for (size_t i = 0; i < m.on.size(); ++i) {
                 melodyDegree = std::clamp(melodyDegree + m.step[i], 4, 12);
-                if (m.on[i] % kQ == 0) {   // strong beat: nearest chord tone
+                if (m.on[i] % kQ == 0) {  // strong beat: nearest chord tone
                     int best = melodyDegree, bestDist = 99;
                     for (int cand = melodyDegree - 2; cand <= melodyDegree + 2; ++cand) {
                         int rel = ((cand - deg) % 7 + 7) % 7;
@@ -344,9 +374,10 @@ std::vector<unsigned char> Compose(const Style& st) {
                     }
                     melodyDegree = best;
                 }
-                lead.Note(t0 + m.on[i], m.len[i] - 30, 0, ScaleNote(st.key, melodyDegree), 92 + (m.on[i] % kQ == 0 ? 14 : 0));
+                lead.Note(t0 + m.on[i], m.len[i] - 30, 0, ScaleNote(st.key, melodyDegree),
+                          92 + (m.on[i] % kQ == 0 ? 14 : 0));
             }
-        } else {   // answer bar: a held chord tone
+        } else {  // answer bar: a held chord tone
             lead.Note(t0, bar / 2, 0, fifth + 12, 96);
             lead.Note(t0 + bar / 2, bar / 2 - 40, 0, third + 12, 90);
             melodyDegree = deg + 9;
@@ -379,10 +410,16 @@ std::vector<unsigned char> Compose(const Style& st) {
 
 }  // namespace
 
-std::vector<unsigned char> EncodeWav(const std::vector<int16_t>& samples, int rate) {
+std::vector<unsigned char> EncodeWav(const std::vector<int16_t>& samples, int rate)
+{
     std::vector<unsigned char> out;
-    auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-    auto u16 = [&out](uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
+    auto u32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&out](uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
     uint32_t dataBytes = uint32_t(samples.size() * 2);
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
     u32(36 + dataBytes);
@@ -400,7 +437,8 @@ std::vector<unsigned char> EncodeWav(const std::vector<int16_t>& samples, int ra
     return out;
 }
 
-std::vector<Sound> BuildSounds() {
+std::vector<Sound> BuildSounds()
+{
     std::vector<Sound> out;
     // a gasp: the crowd's rising "ooh" that falls away
     {
@@ -417,19 +455,19 @@ std::vector<Sound> BuildSounds() {
         out.push_back({"wav\\head.wav", ToPcm(b, 0.75f), false});
     }
     out.push_back({"wav\\crowd.wav", ToPcm(CrowdLoop(600), 0.55f), true});
-    {   // boo: low voices on "oo", long and sour
+    {  // boo: low voices on "oo", long and sour
         Buffer b = CrowdVoices(2.4f, 18, 95, 160, 0.9f, 330, 700, 0.25f, 700);
         MixInto(b, Filter(WhiteNoise(2.6f, 701), Biquad::LowPass(500, 0.7f)), 0.08f);
         out.push_back({"wav\\boo.wav", ToPcm(b, 0.8f), false});
     }
-    {   // cheer: a roar that swells and fades, bright voices on "ay"
+    {  // cheer: a roar that swells and fades, bright voices on "ay"
         Buffer b = Filter(WhiteNoise(3.2f, 800), Biquad::BandPass(1100, 0.6f));
         for (size_t i = 0; i < b.size(); ++i) b[i] *= Envelope(float(i) / kRate, 0.25f, 0.9f, 0.8f);
         MixInto(b, CrowdVoices(2.6f, 20, 260, 480, 1.25f, 750, 1800, 0.3f, 801), 0.9f);
         MixInto(b, Whistle(0.3f, 802), 0.04f, 1.1f);
         out.push_back({"wav\\cheer.wav", ToPcm(b, 0.85f), false});
     }
-    {   // long whistle: two short pips and a long blast
+    {  // long whistle: two short pips and a long blast
         Buffer b = Silence(1.7f);
         MixInto(b, Whistle(0.22f, 900), 1.0f, 0.0f);
         MixInto(b, Whistle(0.22f, 901), 1.0f, 0.32f);
@@ -437,7 +475,7 @@ std::vector<Sound> BuildSounds() {
         out.push_back({"wav\\whistlel.wav", ToPcm(b, 0.85f), false});
     }
     out.push_back({"wav\\post.wav", ToPcm(Clang(1000), 0.85f), false});
-    {   // foul: a thud of bodies and two sharp blasts of the whistle
+    {  // foul: a thud of bodies and two sharp blasts of the whistle
         Buffer b = Silence(0.9f);
         MixInto(b, Filter(Thump(90, 50, 0.3f, 0.6f, 500, 1100), Biquad::LowPass(900, 0.7f)), 1.0f);
         MixInto(b, Whistle(0.16f, 1101), 0.8f, 0.3f);
@@ -447,7 +485,8 @@ std::vector<Sound> BuildSounds() {
     return out;
 }
 
-std::vector<MidiPiece> BuildMusic() {
+std::vector<MidiPiece> BuildMusic()
+{
     // General MIDI programs (0-based): 61 brass section, 48 strings, 33 fingered bass,
     // 4 electric piano, 81 saw lead, 38 synth bass, 29 overdriven guitar, 56 trumpet, 0 piano, 52 choir
     const Style styles[] = {

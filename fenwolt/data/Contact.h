@@ -17,7 +17,7 @@ Image RenderMesh(const Mesh& m, const std::vector<Vec3>* positions, const Image*
 // (radians), scaled, then moved to (x, y, z).
 struct SceneItem {
     const Mesh* mesh;
-    const std::vector<Vec3>* positions;   // animated frame, or null
+    const std::vector<Vec3>* positions;  // animated frame, or null
     const Image* texture;
     float x, y, z, ry, scale;
 };

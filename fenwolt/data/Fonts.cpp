@@ -40,11 +40,12 @@ const SheetStyle kStyles[3] = {
 // the same) reads as the letter.
 constexpr float kMaxWiden = 1.25f, kMaxWidenDigit = 1.15f;
 
-const uint32_t kUpperCodes[41] = {0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC,
-                                  0xC4, 0xC5, 0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xF8,
+const uint32_t kUpperCodes[41] = {0xC7, 0xFC, 0xE9, 0xE2,  0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC,
+                                  0xC4, 0xC5, 0xC9, 0xE6,  0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xF8,
                                   0xA3, 0xD8, 0xD7, 0x192, 0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF};
 
-FT_Library Library() {
+FT_Library Library()
+{
     static FT_Library lib = [] {
         FT_Library l = nullptr;
         if (FT_Init_FreeType(&l)) throw std::runtime_error("FreeType initialisation failed");
@@ -53,7 +54,8 @@ FT_Library Library() {
     return lib;
 }
 
-FT_Face Face(const char* file) {
+FT_Face Face(const char* file)
+{
     static std::map<std::string, FT_Face> faces;
     auto it = faces.find(file);
     if (it != faces.end()) return it->second;
@@ -64,22 +66,33 @@ FT_Face Face(const char* file) {
     return f;
 }
 
-void SetSize(FT_Face f, float w, float h) {
+void SetSize(FT_Face f, float w, float h)
+{
     if (FT_Set_Char_Size(f, FT_F26Dot6(std::lround(w * 64)), FT_F26Dot6(std::lround(h * 64)), 72, 72))
         throw std::runtime_error("font size not available");
 }
 
-std::vector<uint32_t> DecodeUtf8(const std::string& s) {
+std::vector<uint32_t> DecodeUtf8(const std::string& s)
+{
     std::vector<uint32_t> out;
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         uint32_t cp;
         int extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-        else throw std::runtime_error("bad UTF-8 in text: " + s);
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else
+            throw std::runtime_error("bad UTF-8 in text: " + s);
         for (int k = 1; k <= extra; ++k) {
             if (i + size_t(k) >= s.size()) throw std::runtime_error("truncated UTF-8 in text: " + s);
             unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
@@ -93,7 +106,8 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
 }
 
 // Horizontal size that gives "M" the advance the style asks for.
-float HorizontalSize(const SheetStyle& st) {
+float HorizontalSize(const SheetStyle& st)
+{
     FT_Face f = Face(st.face);
     SetSize(f, st.pixelHeight, st.pixelHeight);
     if (FT_Load_Char(f, 'M', FT_LOAD_NO_HINTING)) throw std::runtime_error("no M in font");
@@ -105,21 +119,27 @@ float HorizontalSize(const SheetStyle& st) {
 
 std::string FontPath(const char* fontFile) { return std::string("/usr/share/fonts/truetype/dejavu/") + fontFile; }
 
-const FontSpec& GlyphFont(int kind) {
+const FontSpec& GlyphFont(int kind)
+{
     if (kind < 0 || kind > 2) throw std::runtime_error("font kind out of range");
     return kFonts[kind];
 }
 
-uint32_t GameCodeToUnicode(unsigned code) {
+uint32_t GameCodeToUnicode(unsigned code)
+{
     if (code >= 32 && code <= 126) return code;
     if (code >= 128 && code <= 168) return kUpperCodes[code - 128];
     return 0;
 }
 
-std::string ToGameCharset(const std::string& utf8) {
+std::string ToGameCharset(const std::string& utf8)
+{
     std::string out;
     for (uint32_t cp : DecodeUtf8(utf8)) {
-        if (cp == '\n' || (cp >= 32 && cp <= 126)) { out += char(cp); continue; }
+        if (cp == '\n' || (cp >= 32 && cp <= 126)) {
+            out += char(cp);
+            continue;
+        }
         unsigned code = 0;
         for (unsigned c = 128; c <= 168; ++c)
             if (kUpperCodes[c - 128] == cp) code = c;
@@ -129,7 +149,8 @@ std::string ToGameCharset(const std::string& utf8) {
     return out;
 }
 
-std::array<int, 256> MeasureWidthTable(int kind) {
+std::array<int, 256> MeasureWidthTable(int kind)
+{
     const FontSpec& spec = GlyphFont(kind);
     const SheetStyle& st = kStyles[kind];
     FT_Face f = Face(st.face);
@@ -138,7 +159,7 @@ std::array<int, 256> MeasureWidthTable(int kind) {
     for (unsigned code = 32; code <= 168; ++code) {
         uint32_t cp = GameCodeToUnicode(code);
         if (!cp) {
-            w[code] = spec.minWidth;   // 127: no glyph, but the table gives every code up to 168 a width
+            w[code] = spec.minWidth;  // 127: no glyph, but the table gives every code up to 168 a width
             continue;
         }
         if (FT_Load_Char(f, cp, FT_LOAD_NO_HINTING)) throw std::runtime_error("glyph missing from font");
@@ -148,7 +169,8 @@ std::array<int, 256> MeasureWidthTable(int kind) {
     return w;
 }
 
-const std::array<int, 256>& GameWidthTable(int kind) {
+const std::array<int, 256>& GameWidthTable(int kind)
+{
     static const std::array<std::array<int, 256>, 3> tables = [] {
         std::array<std::array<int, 256>, 3> t{};
         for (int i = 0; i < 256; ++i) {
@@ -162,7 +184,8 @@ const std::array<int, 256>& GameWidthTable(int kind) {
     return tables[size_t(kind)];
 }
 
-GlyphSheet BuildGlyphSheet(int kind) {
+GlyphSheet BuildGlyphSheet(int kind)
+{
     const FontSpec& spec = GlyphFont(kind);
     const SheetStyle& st = kStyles[kind];
     GlyphSheet sheet;
@@ -190,7 +213,8 @@ GlyphSheet BuildGlyphSheet(int kind) {
         float scale = natural > 0.0f ? std::clamp(float(width) / natural, 1.0f, widest) : 1.0f;
         for (int attempt = 0; attempt < 4; ++attempt) {
             SetSize(f, hsize * scale, st.pixelHeight);
-            if (FT_Load_Char(f, cp, FT_LOAD_RENDER | FT_LOAD_NO_HINTING)) throw std::runtime_error("glyph render failed");
+            if (FT_Load_Char(f, cp, FT_LOAD_RENDER | FT_LOAD_NO_HINTING))
+                throw std::runtime_error("glyph render failed");
             int ink = int(f->glyph->bitmap.width);
             int room = std::max(1, width - 1);
             if (ink <= room) break;
@@ -204,7 +228,7 @@ GlyphSheet BuildGlyphSheet(int kind) {
         int y0 = st.baseline - f->glyph->bitmap_top;
         for (int y = 0; y < int(bm.rows); ++y) {
             int ty = y0 + y;
-            if (ty < 0 || ty >= spec.cellH) continue;   // accents clipped to the cell
+            if (ty < 0 || ty >= spec.cellH) continue;  // accents clipped to the cell
             for (int x = 0; x < inkW; ++x) {
                 int tx = x0 + x;
                 if (tx >= width || tx >= spec.cellW) continue;
@@ -216,7 +240,8 @@ GlyphSheet BuildGlyphSheet(int kind) {
     return sheet;
 }
 
-int MeasureText(const char* fontFile, float pixelSize, const std::string& utf8, float stretchX) {
+int MeasureText(const char* fontFile, float pixelSize, const std::string& utf8, float stretchX)
+{
     FT_Face f = Face(fontFile);
     SetSize(f, pixelSize * stretchX, pixelSize);
     float pen = 0;
@@ -228,7 +253,8 @@ int MeasureText(const char* fontFile, float pixelSize, const std::string& utf8, 
 }
 
 int PaintText(Image& img, const char* fontFile, float pixelSize, float x, float baseline, uint32_t colour,
-              const std::string& utf8, Align align, float stretchX) {
+              const std::string& utf8, Align align, float stretchX)
+{
     int width = MeasureText(fontFile, pixelSize, utf8, stretchX);
     if (align == Align::Centre) x -= float(width) * 0.5f;
     if (align == Align::Right) x -= float(width);
@@ -250,7 +276,8 @@ int PaintText(Image& img, const char* fontFile, float pixelSize, float x, float 
 }
 
 void PaintTitle(Image& img, const char* fontFile, float pixelSize, float x, float baseline, uint32_t colour,
-                const std::string& utf8, Align align, float stretchX) {
+                const std::string& utf8, Align align, float stretchX)
+{
     const float off = std::max(1.0f, pixelSize / 18.0f);
     for (int i = 3; i >= 1; --i)
         PaintText(img, fontFile, pixelSize, x + off * i * 0.6f, baseline + off * i * 0.8f, Argb(70, 0, 0, 0), utf8,

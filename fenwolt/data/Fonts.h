@@ -11,11 +11,11 @@ namespace fwdata {
 
 struct FontSpec {
     int kind;
-    const char* file;         // glyph sheet as the game names it
+    const char* file;  // glyph sheet as the game names it
     int sheetW, sheetH, cellW, cellH;
-    int minWidth, maxWidth;   // the range of the width table
+    int minWidth, maxWidth;  // the range of the width table
 };
-const FontSpec& GlyphFont(int kind);   // kinds 0, 1, 2
+const FontSpec& GlyphFont(int kind);  // kinds 0, 1, 2
 
 // The game's 8-bit character set: 32..126 as ASCII, 128..168 the accented letters and signs
 // of the old DOS Latin-1 page; 0 for codes without a glyph.
@@ -24,8 +24,8 @@ uint32_t GameCodeToUnicode(unsigned code);
 std::string ToGameCharset(const std::string& utf8);
 
 struct GlyphSheet {
-    Image image;                 // white glyphs, coverage in alpha
-    std::array<int, 256> widths; // advance after each code (the table the game compiles in)
+    Image image;                  // white glyphs, coverage in alpha
+    std::array<int, 256> widths;  // advance after each code (the table the game compiles in)
 };
 // Renders a sheet so that every glyph fits the advance its width table gives.
 GlyphSheet BuildGlyphSheet(int kind);

@@ -9,7 +9,8 @@
 #include "fenwolt/data/Fonts.h"
 #include "fenwolt/data/Generate.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     try {
         if (argc == 2 && std::strcmp(argv[1], "--measure-widths") == 0) {
             for (int k = 0; k < 3; ++k) {

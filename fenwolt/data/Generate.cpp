@@ -20,7 +20,8 @@ namespace fwdata {
 
 namespace {
 
-void WriteBytes(const std::string& path, const void* data, size_t n) {
+void WriteBytes(const std::string& path, const void* data, size_t n)
+{
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write " + path);
     bool ok = std::fwrite(data, 1, n, f) == n;
@@ -30,13 +31,15 @@ void WriteBytes(const std::string& path, const void* data, size_t n) {
 class Writer {
 public:
     explicit Writer(std::string dir) : dir_(std::move(dir)) {}
-    std::string Prepare(const std::string& name) {
+    std::string Prepare(const std::string& name)
+    {
         std::string p = DataPath(dir_, name);
         fs::create_directories(fs::path(p).parent_path());
         written_.push_back(name);
         return p;
     }
-    void Bytes(const std::string& name, const std::vector<unsigned char>& b) {
+    void Bytes(const std::string& name, const std::vector<unsigned char>& b)
+    {
         WriteBytes(Prepare(name), b.data(), b.size());
     }
     void Text(const std::string& name, const std::string& s) { WriteBytes(Prepare(name), s.data(), s.size()); }
@@ -48,86 +51,86 @@ private:
 
 // Vertex shaders (vs.1.1): c0-c3 world-view-projection, c4 the light direction towards the
 // light in model space, c5 (1,1,1,0), c6 0.917, c7 0, c8 the two key-frame weights.
-const char* const kMorph =
-    "vs.1.1\n"
-    "mul r0, v0, c8.x\n"
-    "mad r0, v3, c8.y, r0\n"
-    "mov r0.w, c5.x\n"
-    "m4x4 oPos, r0, c0\n"
-    "mul r1, v1, c8.x\n"
-    "mad r1, v4, c8.y, r1\n"
-    "dp3 r2.x, r1, r1\n"
-    "rsq r2.x, r2.x\n"
-    "mul r1, r1, r2.x\n"
-    "dp3 r3.x, r1, c4\n"
-    "mad r3.x, r3.x, c6.x, c6.x\n"
-    "min r3.x, r3.x, c5.x\n"
-    "max r3.x, r3.x, c7.x\n"
-    "mul oD0.xyz, c5, r3.x\n"
-    "mov oD0.w, c5.x\n"
-    "mov oT0, v2\n";
-const char* const kStand =
-    "vs.1.1\n"
-    "m4x4 oPos, v0, c0\n"
-    "dp3 r0.x, v1, c4\n"
-    "mad r0.x, r0.x, c6.x, c6.x\n"
-    "min r0.x, r0.x, c5.x\n"
-    "max r0.x, r0.x, c7.x\n"
-    "mul oD0.xyz, c5, r0.x\n"
-    "mov oD0.w, c5.x\n"
-    "mov oT0, v2\n";
-const char* const kMembrane =
-    "vs.1.1\n"
-    "m4x4 oPos, v0, c0\n"
-    "dp3 r0.x, v1, c4\n"
-    "max r0.x, r0.x, c7.x\n"
-    "mul r1, c5, r0.x\n"
-    "add r1, r1, c6\n"
-    "min oD0.xyz, r1, c5\n"
-    "mov oD0.w, c6.x\n"
-    "mov oT0, v2\n";
-const char* const kHalo =
-    "vs.1.1\n"
-    "mad r0, v1, c6.x, v0\n"
-    "mov r0.w, c5.x\n"
-    "m4x4 oPos, r0, c0\n"
-    "dp3 r1.x, v1, c4\n"
-    "max r1.x, r1.x, c7.x\n"
-    "mul oD0.xyz, c5, r1.x\n"
-    "mov oD0.w, c6.x\n"
-    "mov oT0, v2\n";
-const char* const kFishm =
-    "vs.1.1\n"
-    "mul r0, v0, c8.x\n"
-    "mad r0, v3, c8.y, r0\n"
-    "mov r0.w, c5.x\n"
-    "m4x4 oPos, r0, c0\n"
-    "mul r1, v1, c8.x\n"
-    "mad r1, v4, c8.y, r1\n"
-    "dp3 r2.x, r1, c4\n"
-    "max r2.x, r2.x, c7.x\n"
-    "add r2.x, r2.x, c6.x\n"
-    "min r2.x, r2.x, c5.x\n"
-    "mul oD0.xyz, c5, r2.x\n"
-    "mov oD0.w, c5.x\n"
-    "mul r3, v2, c8.x\n"
-    "mad oT0, v5, c8.y, r3\n";
+const char* const kMorph = "vs.1.1\n"
+                           "mul r0, v0, c8.x\n"
+                           "mad r0, v3, c8.y, r0\n"
+                           "mov r0.w, c5.x\n"
+                           "m4x4 oPos, r0, c0\n"
+                           "mul r1, v1, c8.x\n"
+                           "mad r1, v4, c8.y, r1\n"
+                           "dp3 r2.x, r1, r1\n"
+                           "rsq r2.x, r2.x\n"
+                           "mul r1, r1, r2.x\n"
+                           "dp3 r3.x, r1, c4\n"
+                           "mad r3.x, r3.x, c6.x, c6.x\n"
+                           "min r3.x, r3.x, c5.x\n"
+                           "max r3.x, r3.x, c7.x\n"
+                           "mul oD0.xyz, c5, r3.x\n"
+                           "mov oD0.w, c5.x\n"
+                           "mov oT0, v2\n";
+const char* const kStand = "vs.1.1\n"
+                           "m4x4 oPos, v0, c0\n"
+                           "dp3 r0.x, v1, c4\n"
+                           "mad r0.x, r0.x, c6.x, c6.x\n"
+                           "min r0.x, r0.x, c5.x\n"
+                           "max r0.x, r0.x, c7.x\n"
+                           "mul oD0.xyz, c5, r0.x\n"
+                           "mov oD0.w, c5.x\n"
+                           "mov oT0, v2\n";
+const char* const kMembrane = "vs.1.1\n"
+                              "m4x4 oPos, v0, c0\n"
+                              "dp3 r0.x, v1, c4\n"
+                              "max r0.x, r0.x, c7.x\n"
+                              "mul r1, c5, r0.x\n"
+                              "add r1, r1, c6\n"
+                              "min oD0.xyz, r1, c5\n"
+                              "mov oD0.w, c6.x\n"
+                              "mov oT0, v2\n";
+const char* const kHalo = "vs.1.1\n"
+                          "mad r0, v1, c6.x, v0\n"
+                          "mov r0.w, c5.x\n"
+                          "m4x4 oPos, r0, c0\n"
+                          "dp3 r1.x, v1, c4\n"
+                          "max r1.x, r1.x, c7.x\n"
+                          "mul oD0.xyz, c5, r1.x\n"
+                          "mov oD0.w, c6.x\n"
+                          "mov oT0, v2\n";
+const char* const kFishm = "vs.1.1\n"
+                           "mul r0, v0, c8.x\n"
+                           "mad r0, v3, c8.y, r0\n"
+                           "mov r0.w, c5.x\n"
+                           "m4x4 oPos, r0, c0\n"
+                           "mul r1, v1, c8.x\n"
+                           "mad r1, v4, c8.y, r1\n"
+                           "dp3 r2.x, r1, c4\n"
+                           "max r2.x, r2.x, c7.x\n"
+                           "add r2.x, r2.x, c6.x\n"
+                           "min r2.x, r2.x, c5.x\n"
+                           "mul oD0.xyz, c5, r2.x\n"
+                           "mov oD0.w, c5.x\n"
+                           "mul r3, v2, c8.x\n"
+                           "mad oT0, v5, c8.y, r3\n";
 
 bool TwinAtHalfSize(const Image& img) { return img.w >= 128 && img.h >= 128; }
 
-std::string TwinName(const std::string& name) {   // "textures\x" -> "texture2\x": the eighth character
+std::string TwinName(const std::string& name)
+{  // "textures\x" -> "texture2\x": the eighth character
     std::string t = name;
     t[7] = '2';
     return t;
 }
 
-void WritePicture(Writer& w, const std::string& name, const Image& img, PicFormat f) {
+void WritePicture(Writer& w, const std::string& name, const Image& img, PicFormat f)
+{
     std::string p = w.Prepare(name);
-    if (f == PicFormat::Jpeg) WriteJpeg(p, img, 90);
-    else WriteTga(p, img, f == PicFormat::Tga32 ? 32 : 24);
+    if (f == PicFormat::Jpeg)
+        WriteJpeg(p, img, 90);
+    else
+        WriteTga(p, img, f == PicFormat::Tga32 ? 32 : 24);
 }
 
-const Image* FindPicture(const std::vector<Picture>& pics, const std::string& name) {
+const Image* FindPicture(const std::vector<Picture>& pics, const std::string& name)
+{
     for (const auto& p : pics)
         if (p.file == name) return &p.image;
     return nullptr;
@@ -135,19 +138,20 @@ const Image* FindPicture(const std::vector<Picture>& pics, const std::string& na
 
 void WriteContactSheets(const std::string& dir, const Mesh& player, const std::vector<Animation>& anims,
                         const std::vector<NamedMesh>& meshes, const std::vector<Picture>& pics,
-                        const std::vector<GlyphSheet>& fonts) {
+                        const std::vector<GlyphSheet>& fonts)
+{
     fs::create_directories(dir);
     const uint32_t bg = Rgb(70, 110, 80);
     // meshes with the textures the game gives them
     const std::map<std::string, std::string> skin = {
-        {"xdata\\ball.x", "textures\\ball.tga"},       {"xdata\\goal.x", "textures\\goal.tga"},
-        {"xdata\\pitch.x", "textures\\pitch.jpg"},     {"xdata\\stand.x", "textures\\stand.tga"},
-        {"xdata\\standend.x", "textures\\stand.tga"},  {"xdata\\crowd.x", "textures\\crowd.tga"},
-        {"xdata\\crowdend.x", "textures\\crowd.tga"},  {"xdata\\boards.x", "textures\\boards.tga"},
-        {"xdata\\skydome.x", "textures\\sky.jpg"},     {"xdata\\squarecf.x", "textures\\marker.tga"},
-        {"xdata\\arrowd.x", "textures\\markeru.tga"},  {"xdata\\arrowup.x", "textures\\markeru.tga"},
-        {"xdata\\arrow.x", "textures\\markeru.tga"},   {"xdata\\arrowh.x", "textures\\markermp.tga"},
-        {"xdata\\number.x", "textures\\noj.tga"},      {"xdata\\bvorne.x", "textures\\blocktex.jpg"},
+        {"xdata\\ball.x", "textures\\ball.tga"},      {"xdata\\goal.x", "textures\\goal.tga"},
+        {"xdata\\pitch.x", "textures\\pitch.jpg"},    {"xdata\\stand.x", "textures\\stand.tga"},
+        {"xdata\\standend.x", "textures\\stand.tga"}, {"xdata\\crowd.x", "textures\\crowd.tga"},
+        {"xdata\\crowdend.x", "textures\\crowd.tga"}, {"xdata\\boards.x", "textures\\boards.tga"},
+        {"xdata\\skydome.x", "textures\\sky.jpg"},    {"xdata\\squarecf.x", "textures\\marker.tga"},
+        {"xdata\\arrowd.x", "textures\\markeru.tga"}, {"xdata\\arrowup.x", "textures\\markeru.tga"},
+        {"xdata\\arrow.x", "textures\\markeru.tga"},  {"xdata\\arrowh.x", "textures\\markermp.tga"},
+        {"xdata\\number.x", "textures\\noj.tga"},     {"xdata\\bvorne.x", "textures\\blocktex.jpg"},
         {"xdata\\btulst.x", "textures\\blocktex.jpg"}};
     std::vector<Image> tiles;
     std::vector<std::string> caps;
@@ -168,7 +172,8 @@ void WriteContactSheets(const std::string& dir, const Mesh& player, const std::v
     for (const auto& nm : meshes) byName[nm.file] = &nm.mesh;
     std::vector<SceneItem> scene;
     for (const auto& pl : StadiumPlacements())
-        scene.push_back({byName.at(pl.mesh), nullptr, FindPicture(pics, pl.texture), pl.x, pl.y, pl.z, pl.ry, pl.scale});
+        scene.push_back(
+            {byName.at(pl.mesh), nullptr, FindPicture(pics, pl.texture), pl.x, pl.y, pl.z, pl.ry, pl.scale});
     const float kPlayerScale = 0.027f;
     for (int i = 0; i < 11; ++i) {
         float x = 20.0f + 3.5f * float(i), z = 22.0f + 4.0f * float(i % 6);
@@ -180,8 +185,8 @@ void WriteContactSheets(const std::string& dir, const Mesh& player, const std::v
     }
     const Mesh* ballMesh = byName.at("xdata\\ball.x");
     scene.push_back({ballMesh, nullptr, FindPicture(pics, "textures\\ball.tga"), 59.47f, 0.11907f, 42.08f, 0, 0.027f});
-    scene.push_back({byName.at("xdata\\skydome.x"), nullptr, FindPicture(pics, "textures\\sky.jpg"), 59.47f, 0, 42.08f,
-                     0, 1.0f});
+    scene.push_back(
+        {byName.at("xdata\\skydome.x"), nullptr, FindPicture(pics, "textures\\sky.jpg"), 59.47f, 0, 42.08f, 0, 1.0f});
     const Vec3 centre{59.47f, 0, 42.08f};
     std::vector<Image> views = {
         RenderScene(scene, centre + Vec3{-13.0f, 2.7f, 0}, centre, 0.785398f, 800, 600, Rgb(0x51, 0x95, 0x57)),
@@ -205,8 +210,8 @@ void WriteContactSheets(const std::string& dir, const Mesh& player, const std::v
     for (const auto& a : anims)
         for (int k = 0; k < 5; ++k) {
             size_t f = a.frames.size() == 1 ? 0 : size_t(k) * (a.frames.size() - 1) / 4;
-            tiles.push_back(RenderMesh(player, &a.frames[f], FindPicture(pics, "textures\\yplayer.tga"), 160, 160,
-                                       1.1f, 0.12f, bg));
+            tiles.push_back(RenderMesh(player, &a.frames[f], FindPicture(pics, "textures\\yplayer.tga"), 160, 160, 1.1f,
+                                       0.12f, bg));
             caps.push_back(a.file + " " + std::to_string(f));
         }
     WritePng(dir + "/animations.png", ContactGrid(tiles, caps, 10, 160, 160));
@@ -216,8 +221,13 @@ void WriteContactSheets(const std::string& dir, const Mesh& player, const std::v
     std::vector<Image> big;
     std::vector<std::string> bigCaps;
     for (const auto& p : pics) {
-        if (p.image.w >= 400) { big.push_back(p.image); bigCaps.push_back(p.file); }
-        else { tiles.push_back(p.image); caps.push_back(p.file); }
+        if (p.image.w >= 400) {
+            big.push_back(p.image);
+            bigCaps.push_back(p.file);
+        } else {
+            tiles.push_back(p.image);
+            caps.push_back(p.file);
+        }
     }
     WritePng(dir + "/textures.png", ContactGrid(tiles, caps, 8, 160, 160));
     WritePng(dir + "/pictures.png", ContactGrid(big, bigCaps, 3, 400, 300));
@@ -250,7 +260,8 @@ void WriteContactSheets(const std::string& dir, const Mesh& player, const std::v
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> ShaderPrograms() {
+std::vector<std::pair<std::string, std::string>> ShaderPrograms()
+{
     return {{"shader\\membrane.nvv", kMembrane},
             {"shader\\stand.nvv", kStand},
             {"shader\\halo1.nvv", kHalo},
@@ -258,14 +269,16 @@ std::vector<std::pair<std::string, std::string>> ShaderPrograms() {
             {"shader\\fishm.nvv", kFishm}};
 }
 
-std::vector<std::string> MatchMeshList() {
-    return {"xdata\\pitch.x",   "xdata\\stand.x",   "xdata\\standend.x", "xdata\\crowd.x",   "xdata\\crowdend.x",
-            "xdata\\boards.x",  "xdata\\goal.x",    "xdata\\player.x",   "xdata\\ball.x",    "xdata\\arrowd.x",
-            "xdata\\arrowup.x", "xdata\\arrow.x",   "xdata\\arrowh.x",   "xdata\\number.x",  "xdata\\squarecf.x",
-            "xdata\\skydome.x", "xdata\\goalbox.x", "xdata\\postl.x",    "xdata\\postr.x",   "xdata\\crossbar.x"};
+std::vector<std::string> MatchMeshList()
+{
+    return {"xdata\\pitch.x",   "xdata\\stand.x",   "xdata\\standend.x", "xdata\\crowd.x",  "xdata\\crowdend.x",
+            "xdata\\boards.x",  "xdata\\goal.x",    "xdata\\player.x",   "xdata\\ball.x",   "xdata\\arrowd.x",
+            "xdata\\arrowup.x", "xdata\\arrow.x",   "xdata\\arrowh.x",   "xdata\\number.x", "xdata\\squarecf.x",
+            "xdata\\skydome.x", "xdata\\goalbox.x", "xdata\\postl.x",    "xdata\\postr.x",  "xdata\\crossbar.x"};
 }
 
-std::vector<std::string> MatchTextureList() {
+std::vector<std::string> MatchTextureList()
+{
     std::vector<std::string> v = {"textures\\pitch.jpg",  "textures\\stand.tga",   "textures\\crowd.tga",
                                   "textures\\boards.tga", "textures\\goal.tga",    "textures\\sky.jpg",
                                   "textures\\goaly.tga",  "textures\\rplayer.tga", "textures\\yplayer.tga"};
@@ -276,20 +289,23 @@ std::vector<std::string> MatchTextureList() {
     return v;
 }
 
-std::string FormatResourceList(const std::vector<std::string>& names) {
+std::string FormatResourceList(const std::vector<std::string>& names)
+{
     std::string s;
     for (const auto& n : names) s += n + "\r\n";
     return s;
 }
 
-std::string DataPath(const std::string& dir, const std::string& gameName) {
+std::string DataPath(const std::string& dir, const std::string& gameName)
+{
     std::string rel = gameName;
     for (char& c : rel)
         if (c == '\\') c = '/';
     return dir + "/" + rel;
 }
 
-std::vector<std::string> GenerateDataSet(const std::string& outDir, const std::string& contactDir) {
+std::vector<std::string> GenerateDataSet(const std::string& outDir, const std::string& contactDir)
+{
     Writer w(outDir);
     // meshes and animations
     Mesh player = BuildPlayerMesh();

@@ -13,7 +13,7 @@ std::vector<std::pair<std::string, std::string>> ShaderPrograms();
 // What the match's loading screen loads: meshes, then textures.
 std::vector<std::string> MatchMeshList();
 std::vector<std::string> MatchTextureList();
-std::string FormatResourceList(const std::vector<std::string>& names);   // CR LF after every name
+std::string FormatResourceList(const std::vector<std::string>& names);  // CR LF after every name
 
 // The game's '\' names to a path under dir ('/' separators, letter case as given).
 std::string DataPath(const std::string& dir, const std::string& gameName);

@@ -11,7 +11,7 @@ namespace {
 struct Entry {
     int id;
     const char* en;
-    const char* us;   // null: as English
+    const char* us;  // null: as English
     const char* fr;
     const char* de;
 };
@@ -49,15 +49,15 @@ const Entry kEntries[] = {
     {393, "HOW TO PLAY", nullptr, "COMMENT JOUER", "SO WIRD GESPIELT"},
     {394, "The two sides take turns to give their orders.", nullptr,
      "Les deux équipes donnent leurs ordres à tour de rôle.", "Beide Teams geben abwechselnd ihre Befehle."},
-    {395, "Click a player, then click the pitch to move him.", nullptr,
-     "Cliquez sur un joueur, puis sur le terrain.", "Spieler anklicken, dann das Ziel auf dem Rasen."},
+    {395, "Click a player, then click the pitch to move him.", nullptr, "Cliquez sur un joueur, puis sur le terrain.",
+     "Spieler anklicken, dann das Ziel auf dem Rasen."},
     {396, "Press Pass, then aim at a team-mate or a space.", "Press Pass, then aim at a teammate or a space.",
      "Passe : visez un partenaire ou un espace libre.", "Pass: auf einen Mitspieler oder freien Raum zielen."},
     {397, "Aim at the goal from close range to shoot.", nullptr, "Visez le but de près pour tirer.",
      "Aus kurzer Distanz aufs Tor zielen, um zu schiessen."},
     {398, "END TURN STARTS THE ACTION", nullptr, "FIN DU TOUR : ACTION !", "ZUG BEENDEN: ANSTOSS!"},
-    {399, "Each turn lasts five seconds of match time.", nullptr,
-     "Chaque tour dure cinq secondes de jeu.", "Jeder Zug dauert fünf Sekunden Spielzeit."},
+    {399, "Each turn lasts five seconds of match time.", nullptr, "Chaque tour dure cinq secondes de jeu.",
+     "Jeder Zug dauert fünf Sekunden Spielzeit."},
     {400, "The computer always plays the away side.", nullptr, "L'ordinateur joue toujours à l'extérieur.",
      "Der Computer spielt immer auswärts."},
     {401, "THE CAMERA", nullptr, "LA CAMÉRA", "DIE KAMERA"},
@@ -75,7 +75,8 @@ const Entry kEntries[] = {
 
 }  // namespace
 
-std::vector<LanguageFile> BuildLanguages() {
+std::vector<LanguageFile> BuildLanguages()
+{
     std::vector<LanguageFile> out = {{"english.txt", {}}, {"usa.txt", {}}, {"french.txt", {}}, {"german.txt", {}}};
     for (auto& l : out) l.texts.assign(kTextCount, std::string());
     for (const auto& e : kEntries) {
@@ -88,7 +89,8 @@ std::vector<LanguageFile> BuildLanguages() {
     return out;
 }
 
-std::string FormatLanguageFile(const LanguageFile& lang) {
+std::string FormatLanguageFile(const LanguageFile& lang)
+{
     std::string s;
     for (size_t i = 0; i < lang.texts.size(); ++i) {
         const std::string& t = lang.texts[i];

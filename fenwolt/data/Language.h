@@ -6,11 +6,11 @@
 
 namespace fwdata {
 
-constexpr int kTextCount = 412;   // ids 0..411
+constexpr int kTextCount = 412;  // ids 0..411
 
 struct LanguageFile {
-    std::string file;                 // "english.txt", ...
-    std::vector<std::string> texts;   // by id, already in the game's character set
+    std::string file;                // "english.txt", ...
+    std::vector<std::string> texts;  // by id, already in the game's character set
 };
 
 std::vector<LanguageFile> BuildLanguages();

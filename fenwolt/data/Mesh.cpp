@@ -10,19 +10,22 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // Any unit vector perpendicular to d.
-Vec3 Perpendicular(Vec3 d) {
+Vec3 Perpendicular(Vec3 d)
+{
     Vec3 t = std::fabs(d.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
     return Normalize(Cross(t, d));
 }
 }  // namespace
 
-int Mesh::AddVertex(Vec3 p, Vec3 n, float u, float v, int bone) {
+int Mesh::AddVertex(Vec3 p, Vec3 n, float u, float v, int bone)
+{
     if (verts.size() >= 65535) throw std::runtime_error("mesh " + name + " exceeds 16-bit indices");
     verts.push_back({p, Normalize(n), u, v, bone});
     return int(verts.size()) - 1;
 }
 
-void Mesh::AddTri(int a, int b, int c) {
+void Mesh::AddTri(int a, int b, int c)
+{
     // Orient by the vertex normals so every helper can list corners in any order.
     const Vertex &va = verts[size_t(a)], &vb = verts[size_t(b)], &vc = verts[size_t(c)];
     Vec3 f = Cross(vb.p - va.p, vc.p - va.p);
@@ -32,7 +35,8 @@ void Mesh::AddTri(int a, int b, int c) {
     idx.push_back(uint16_t(c));
 }
 
-void Mesh::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, float u0, float v0, float u1, float v1, int bone) {
+void Mesh::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, float u0, float v0, float u1, float v1, int bone)
+{
     Vec3 n = Normalize(Cross(b - a, c - a));
     int ia = AddVertex(a, n, u0, v1, bone), ib = AddVertex(b, n, u0, v0, bone);
     int ic = AddVertex(c, n, u1, v0, bone), id = AddVertex(d, n, u1, v1, bone);
@@ -40,7 +44,8 @@ void Mesh::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, float u0, float v0, float u1,
     AddTri(ia, ic, id);
 }
 
-void Mesh::AddBox(Vec3 lo, Vec3 hi, float u0, float v0, float u1, float v1, int bone, bool inward) {
+void Mesh::AddBox(Vec3 lo, Vec3 hi, float u0, float v0, float u1, float v1, int bone, bool inward)
+{
     Vec3 c[8];
     for (int i = 0; i < 8; ++i) c[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
     // faces as (corner order going round, outward normal)
@@ -58,7 +63,8 @@ void Mesh::AddBox(Vec3 lo, Vec3 hi, float u0, float v0, float u1, float v1, int 
 }
 
 void Mesh::AddTube(Vec3 a, Vec3 b, float ra, float rb, int sides, float u0, float v0, float u1, float v1, int bone,
-                   bool capA, bool capB, float squashX) {
+                   bool capA, bool capB, float squashX)
+{
     Vec3 d = Normalize(b - a);
     Vec3 e1 = Perpendicular(d);
     Vec3 e2 = Cross(d, e1);
@@ -100,10 +106,11 @@ void Mesh::AddTube(Vec3 a, Vec3 b, float ra, float rb, int sides, float u0, floa
     }
 }
 
-void Mesh::AddEllipsoid(Vec3 c, Vec3 r, int rings, int segs, float u0, float v0, float u1, float v1, int bone) {
+void Mesh::AddEllipsoid(Vec3 c, Vec3 r, int rings, int segs, float u0, float v0, float u1, float v1, int bone)
+{
     int base = int(verts.size());
     for (int i = 0; i <= rings; ++i) {
-        float phi = kPi * float(i) / float(rings);   // 0 top .. pi bottom
+        float phi = kPi * float(i) / float(rings);  // 0 top .. pi bottom
         for (int j = 0; j <= segs; ++j) {
             float th = 2 * kPi * float(j) / float(segs);
             Vec3 unit{std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)};
@@ -120,22 +127,25 @@ void Mesh::AddEllipsoid(Vec3 c, Vec3 r, int rings, int segs, float u0, float v0,
         }
 }
 
-void Mesh::Append(const Mesh& o) {
+void Mesh::Append(const Mesh& o)
+{
     int base = int(verts.size());
     for (const auto& v : o.verts) AddVertex(v.p, v.n, v.u, v.v, v.bone);
     for (auto i : o.idx) idx.push_back(uint16_t(base + i));
 }
 
-void Mesh::Transform(float sx, float sy, float sz, float tx, float ty, float tz) {
+void Mesh::Transform(float sx, float sy, float sz, float tx, float ty, float tz)
+{
     for (auto& v : verts) {
         v.p = {v.p.x * sx + tx, v.p.y * sy + ty, v.p.z * sz + tz};
         v.n = Normalize({v.n.x / sx, v.n.y / sy, v.n.z / sz});
     }
-    if (sx * sy * sz < 0)   // a mirror turns every face inside out
+    if (sx * sy * sz < 0)  // a mirror turns every face inside out
         for (size_t i = 0; i + 2 < idx.size(); i += 3) std::swap(idx[i + 1], idx[i + 2]);
 }
 
-void Mesh::BoundingBox(Vec3& lo, Vec3& hi) const {
+void Mesh::BoundingBox(Vec3& lo, Vec3& hi) const
+{
     lo = {1e30f, 1e30f, 1e30f};
     hi = {-1e30f, -1e30f, -1e30f};
     for (const auto& v : verts) {
@@ -145,19 +155,27 @@ void Mesh::BoundingBox(Vec3& lo, Vec3& hi) const {
 }
 
 namespace {
-void Num(std::string& out, float v) {
+void Num(std::string& out, float v)
+{
     char buf[32];
-    if (std::fabs(v) < 0.0000005f) v = 0.0f;   // no "-0.000000"
+    if (std::fabs(v) < 0.0000005f) v = 0.0f;  // no "-0.000000"
     std::snprintf(buf, sizeof buf, "%.6f", double(v));
     out += buf;
 }
 float ChanOf(uint32_t c, int shift) { return float((c >> shift) & 255u) / 255.0f; }
-void Colour(std::string& out, float r, float g, float b) {
-    Num(out, r); out += ";"; Num(out, g); out += ";"; Num(out, b); out += ";";
+void Colour(std::string& out, float r, float g, float b)
+{
+    Num(out, r);
+    out += ";";
+    Num(out, g);
+    out += ";";
+    Num(out, b);
+    out += ";";
 }
 }  // namespace
 
-std::string FormatXFile(const Mesh& m) {
+std::string FormatXFile(const Mesh& m)
+{
     if (m.verts.empty() || m.idx.empty() || m.idx.size() % 3) throw std::runtime_error("empty mesh " + m.name);
     for (char ch : m.name)
         if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'))
@@ -167,14 +185,18 @@ std::string FormatXFile(const Mesh& m) {
     s += " " + std::to_string(nv) + ";\n";
     for (size_t i = 0; i < nv; ++i) {
         s += " ";
-        Num(s, m.verts[i].p.x); s += ";"; Num(s, m.verts[i].p.y); s += ";"; Num(s, m.verts[i].p.z);
+        Num(s, m.verts[i].p.x);
+        s += ";";
+        Num(s, m.verts[i].p.y);
+        s += ";";
+        Num(s, m.verts[i].p.z);
         s += i + 1 < nv ? ";,\n" : ";;\n";
     }
     auto faces = [&](std::string& out) {
         out += " " + std::to_string(nf) + ";\n";
         for (size_t f = 0; f < nf; ++f) {
             out += " 3;" + std::to_string(m.idx[f * 3]) + "," + std::to_string(m.idx[f * 3 + 1]) + "," +
-                   std::to_string(m.idx[f * 3 + 2]);
+                std::to_string(m.idx[f * 3 + 2]);
             out += f + 1 < nf ? ";,\n" : ";;\n";
         }
     };
@@ -182,15 +204,28 @@ std::string FormatXFile(const Mesh& m) {
     s += "\n MeshMaterialList {\n  1;\n  " + std::to_string(nf) + ";\n";
     for (size_t f = 0; f < nf; ++f) s += f + 1 < nf ? "  0,\n" : "  0;;\n";
     s += "  Material {\n   ";
-    Num(s, ChanOf(m.diffuse, 16)); s += ";"; Num(s, ChanOf(m.diffuse, 8)); s += ";"; Num(s, ChanOf(m.diffuse, 0));
-    s += ";"; Num(s, ChanOf(m.diffuse, 24)); s += ";;\n   ";
-    Num(s, m.specularPower); s += ";\n   ";
-    Colour(s, 0.1f, 0.1f, 0.1f); s += ";\n   ";
-    Colour(s, 0.0f, 0.0f, 0.0f); s += ";\n  }\n }\n";
+    Num(s, ChanOf(m.diffuse, 16));
+    s += ";";
+    Num(s, ChanOf(m.diffuse, 8));
+    s += ";";
+    Num(s, ChanOf(m.diffuse, 0));
+    s += ";";
+    Num(s, ChanOf(m.diffuse, 24));
+    s += ";;\n   ";
+    Num(s, m.specularPower);
+    s += ";\n   ";
+    Colour(s, 0.1f, 0.1f, 0.1f);
+    s += ";\n   ";
+    Colour(s, 0.0f, 0.0f, 0.0f);
+    s += ";\n  }\n }\n";
     s += "\n MeshNormals {\n  " + std::to_string(nv) + ";\n";
     for (size_t i = 0; i < nv; ++i) {
         s += "  ";
-        Num(s, m.verts[i].n.x); s += ";"; Num(s, m.verts[i].n.y); s += ";"; Num(s, m.verts[i].n.z);
+        Num(s, m.verts[i].n.x);
+        s += ";";
+        Num(s, m.verts[i].n.y);
+        s += ";";
+        Num(s, m.verts[i].n.z);
         s += i + 1 < nv ? ";,\n" : ";;\n";
     }
     std::string nfaces;
@@ -199,14 +234,17 @@ std::string FormatXFile(const Mesh& m) {
     s += " }\n\n MeshTextureCoords {\n  " + std::to_string(nv) + ";\n";
     for (size_t i = 0; i < nv; ++i) {
         s += "  ";
-        Num(s, m.verts[i].u); s += ";"; Num(s, m.verts[i].v);
+        Num(s, m.verts[i].u);
+        s += ";";
+        Num(s, m.verts[i].v);
         s += i + 1 < nv ? ";,\n" : ";;\n";
     }
     s += " }\n}\n";
     return s;
 }
 
-void WriteXFile(const std::string& path, const Mesh& m) {
+void WriteXFile(const std::string& path, const Mesh& m)
+{
     std::string text = FormatXFile(m);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write " + path);

@@ -25,19 +25,23 @@ struct Vec3 {
 inline float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline float Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
-inline Vec3 Normalize(Vec3 a) { float l = Length(a); return l > 0 ? a * (1.0f / l) : Vec3{}; }
+inline Vec3 Normalize(Vec3 a)
+{
+    float l = Length(a);
+    return l > 0 ? a * (1.0f / l) : Vec3{};
+}
 
 struct Vertex {
     Vec3 p, n;
     float u = 0, v = 0;
-    int bone = 0;        // skinning: the bone that carries this vertex (player mesh only)
+    int bone = 0;  // skinning: the bone that carries this vertex (player mesh only)
 };
 
 struct Mesh {
-    std::string name;                  // block name in the file (letters only)
+    std::string name;  // block name in the file (letters only)
     std::vector<Vertex> verts;
-    std::vector<uint16_t> idx;         // three per triangle
-    uint32_t diffuse = 0xFFFFFFFFu;    // material colour, ARGB
+    std::vector<uint16_t> idx;       // three per triangle
+    uint32_t diffuse = 0xFFFFFFFFu;  // material colour, ARGB
     float specularPower = 0.0f;
 
     int AddVertex(Vec3 p, Vec3 n, float u, float v, int bone = 0);
@@ -47,8 +51,8 @@ struct Mesh {
     // Axis-aligned box [lo, hi]; every face flat-shaded, mapped to the uv rectangle.
     void AddBox(Vec3 lo, Vec3 hi, float u0, float v0, float u1, float v1, int bone = 0, bool inward = false);
     // Closed cylinder-like tube from a to b: ellipse radii (rx, rz) at each end, `sides` segments.
-    void AddTube(Vec3 a, Vec3 b, float ra, float rb, int sides, float u0, float v0, float u1, float v1,
-                 int bone = 0, bool capA = true, bool capB = true, float squashX = 1.0f);
+    void AddTube(Vec3 a, Vec3 b, float ra, float rb, int sides, float u0, float v0, float u1, float v1, int bone = 0,
+                 bool capA = true, bool capB = true, float squashX = 1.0f);
     // Ellipsoid centred at c with radii r; latitude/longitude rings.
     void AddEllipsoid(Vec3 c, Vec3 r, int rings, int segs, float u0, float v0, float u1, float v1, int bone = 0);
     void Append(const Mesh& o);

@@ -23,8 +23,8 @@ struct KitLayout {
 };
 
 struct Animation {
-    std::string file;                 // e.g. "stand.anx"
-    std::vector<int> durations;       // ticks per frame
+    std::string file;            // e.g. "stand.anx"
+    std::vector<int> durations;  // ticks per frame
     std::vector<std::vector<Vec3>> frames;
 };
 

@@ -18,52 +18,60 @@ constexpr float kPi = 3.14159265358979f;
 // The drawn goal reaches from the goal line (plus the post) back by the goal's depth.
 constexpr float kGoalCentreOffset = (pitch::kGoalDepth - pitch::kPostThickness * 0.5f) * 0.5f;
 
-Mesh Named(const char* name, uint32_t colour) {
+Mesh Named(const char* name, uint32_t colour)
+{
     Mesh m;
     m.name = name;
     m.diffuse = colour;
     return m;
 }
 
-Mesh Ball() {
+Mesh Ball()
+{
     Mesh m = Named("ball", 0xFFFFFFFFu);
     m.specularPower = 20.0f;
-    m.AddEllipsoid({0, 0, 0}, {4.9f, 4.9f, 4.9f}, 10, 16, 0, 0, 1, 1);   // vertices on all six extremes
+    m.AddEllipsoid({0, 0, 0}, {4.9f, 4.9f, 4.9f}, 10, 16, 0, 0, 1, 1);  // vertices on all six extremes
     return m;
 }
 
 // The invisible goal frames the rules measure, in pitch units of the low-x goal.
-Mesh GoalBox() {
+Mesh GoalBox()
+{
     Mesh m = Named("goalbox", 0xFFFFFFFFu);
     using namespace pitch;
     m.AddBox({kGoalLineLow - kGoalDepth, 0, kMouthLow}, {kGoalLineLow, kCrossbar, kMouthHigh}, 0, 0, 1, 1);
     return m;
 }
-Mesh Post(bool left) {
+Mesh Post(bool left)
+{
     using namespace pitch;
     Mesh m = Named(left ? "postl" : "postr", 0xFFFFFFFFu);
     float z0 = left ? kMouthLow - kPostThickness : kMouthHigh, z1 = left ? kMouthLow : kMouthHigh + kPostThickness;
-    m.AddBox({kGoalLineLow - kPostThickness * 0.5f, 0, z0}, {kGoalLineLow + kPostThickness * 0.5f,
-              kCrossbar + kPostThickness, z1}, 0, 0, 1, 1);
+    m.AddBox({kGoalLineLow - kPostThickness * 0.5f, 0, z0},
+             {kGoalLineLow + kPostThickness * 0.5f, kCrossbar + kPostThickness, z1}, 0, 0, 1, 1);
     return m;
 }
-Mesh Crossbar() {
+Mesh Crossbar()
+{
     using namespace pitch;
     Mesh m = Named("crossbar", 0xFFFFFFFFu);
     m.AddBox({kGoalLineLow - kPostThickness * 0.5f, kCrossbar, kMouthLow - kPostThickness},
-             {kGoalLineLow + kPostThickness * 0.5f, kCrossbar + kPostThickness, kMouthHigh + kPostThickness}, 0, 0, 1, 1);
+             {kGoalLineLow + kPostThickness * 0.5f, kCrossbar + kPostThickness, kMouthHigh + kPostThickness}, 0, 0, 1,
+             1);
     return m;
 }
 
 // Both sides of a net panel, so it shows from inside and outside the goal.
-void NetPanel(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, float u0, float v0, float u1, float v1) {
+void NetPanel(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, float u0, float v0, float u1, float v1)
+{
     m.AddQuad(a, b, c, d, u0, v0, u1, v1);
     m.AddQuad(d, c, b, a, u1, v0, u0, v1);
 }
 
 // The goal that is drawn: posts, crossbar and net; mouth centred on the local origin,
 // opening towards +x.
-Mesh Goal() {
+Mesh Goal()
+{
     using namespace pitch;
     Mesh m = Named("goal", 0xFFFFFFFFu);
     const float hw = (kMouthHigh - kMouthLow) * 0.5f, r = kPostThickness * 0.5f, top = kCrossbar + r;
@@ -87,7 +95,8 @@ Mesh Goal() {
 
 // The grass: a grid over the whole ground, centred on its own origin (the placement list
 // puts it in place), texture coordinates spanning the pitch texture once.
-Mesh Pitch() {
+Mesh Pitch()
+{
     using namespace pitch;
     Mesh m = Named("pitch", 0xFFFFFFFFu);
     const int nx = 16, nz = 12;
@@ -110,7 +119,8 @@ Mesh Pitch() {
 // A covered stand, front edge at local z = -12 facing -z, `len` long.
 constexpr int kTiers = 10;
 constexpr float kTierDepth = 2.0f, kTierRise = 1.3f, kFront = -12.0f, kWallTop = 1.5f;
-Mesh Stand(const char* name, float len) {
+Mesh Stand(const char* name, float len)
+{
     Mesh m = Named(name, 0xFFFFFFFFu);
     const float hl = len * 0.5f;
     // atlas: concrete u 0..0.5 v 0..0.5; seats u 0.5..1 v 0..0.5; roof u 0..0.5 v 0.5..1; steel u 0.5..1 v 0.5..1
@@ -134,12 +144,13 @@ Mesh Stand(const char* name, float len) {
 }
 
 // Rows of spectators standing on the tiers of a stand of the same length.
-Mesh Crowd(const char* name, float len) {
+Mesh Crowd(const char* name, float len)
+{
     Mesh m = Named(name, 0xFFFFFFFFu);
     const float hl = len * 0.5f, reps = len / 12.0f;
     for (int t = 0; t < kTiers; ++t) {
         float z = kFront + 1.0f + t * kTierDepth + 0.7f, y0 = kWallTop + (t + 1) * kTierRise;
-        float shift = float((t * 7) % 5) / 5.0f;   // no two rows look alike
+        float shift = float((t * 7) % 5) / 5.0f;  // no two rows look alike
         m.AddQuad({-hl, y0, z}, {-hl, y0 + 1.9f, z + 0.25f}, {hl, y0 + 1.9f, z + 0.25f}, {hl, y0, z}, shift, 0,
                   shift + reps, 1);
     }
@@ -147,20 +158,22 @@ Mesh Crowd(const char* name, float len) {
 }
 
 // Advertising boards, front facing -z.
-Mesh Boards() {
+Mesh Boards()
+{
     Mesh m = Named("boards", 0xFFFFFFFFu);
     m.AddBox({-25, 0, -0.1f}, {25, 0.9f, 0.1f}, 0, 0, 1, 1);
     return m;
 }
 
-Mesh SkyDome() {
+Mesh SkyDome()
+{
     Mesh m = Named("skydome", 0xFFFFFFFFu);
     const float r = 900.0f;
     const int rings = 8, segs = 24;
     const float lo = -12.0f * kPi / 180.0f, hi = kPi * 0.5f;
     int base = int(m.verts.size());
     for (int i = 0; i <= rings; ++i) {
-        float el = hi - (hi - lo) * float(i) / rings;   // zenith first
+        float el = hi - (hi - lo) * float(i) / rings;  // zenith first
         for (int j = 0; j <= segs; ++j) {
             float az = 2 * kPi * float(j) / segs;
             Vec3 dir{std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az)};
@@ -176,27 +189,31 @@ Mesh SkyDome() {
     return m;
 }
 
-Mesh Square() {
+Mesh Square()
+{
     Mesh m = Named("square", 0xFFFFFFFFu);
     m.AddQuad({-1, 0.02f, -1}, {-1, 0.02f, 1}, {1, 0.02f, 1}, {1, 0.02f, -1}, 0, 0, 1, 1);
     return m;
 }
 
 // A solid arrow along `axis` (unit, one of the main axes) from its tail to its tip.
-void Arrow(Mesh& m, Vec3 tail, Vec3 tip, float shaftR, float headR, float headLen) {
+void Arrow(Mesh& m, Vec3 tail, Vec3 tip, float shaftR, float headR, float headLen)
+{
     Vec3 d = Normalize(tip - tail);
     Vec3 neck = tip - d * headLen;
     m.AddTube(tail, neck, shaftR, shaftR, 8, 0, 0.5f, 1, 1);
     m.AddTube(neck, tip, headR, 0.001f, 8, 0, 0, 1, 0.5f, 0, true, false);
 }
 
-Mesh ArrowMesh(const char* name, Vec3 tail, Vec3 tip, float shaftR, float headR, float headLen) {
+Mesh ArrowMesh(const char* name, Vec3 tail, Vec3 tip, float shaftR, float headR, float headLen)
+{
     Mesh m = Named(name, 0xFFFFFFFFu);
     Arrow(m, tail, tip, shaftR, headR, headLen);
     return m;
 }
 
-Mesh NumberPlate() {
+Mesh NumberPlate()
+{
     Mesh m = Named("number", 0xFFFFFFFFu);
     // A thin card floating just over the player's head: the match lifts it 1.27 above his feet
     // and scales it by 0.2, so it stands 0.3 across from 1.87 to 2.17, clear of the hair at about
@@ -206,13 +223,15 @@ Mesh NumberPlate() {
     return m;
 }
 
-int AtlasTile(char letter) {
+int AtlasTile(char letter)
+{
     const char* p = std::strchr(kBlockAtlas, letter);
     if (!p) throw std::runtime_error("letter missing from block atlas");
     return int(p - kBlockAtlas);
 }
 
-Mesh Block(const char* name, const char* faces) {
+Mesh Block(const char* name, const char* faces)
+{
     Mesh m = Named(name, 0xFFFFFFFFu);
     const float h = 5.0f;
     Vec3 c[8];
@@ -222,13 +241,14 @@ Mesh Block(const char* name, const char* faces) {
     for (int f = 0; f < 6; ++f) {
         int tile = AtlasTile(faces[f]);
         float u0 = (tile % 4) / 4.0f, v0 = float(tile / 4) / 4.0f;
-        m.AddQuad(c[quad[f][0]], c[quad[f][1]], c[quad[f][2]], c[quad[f][3]], u0 + 0.004f, v0 + 0.004f,
-                  u0 + 0.246f, v0 + 0.246f);
+        m.AddQuad(c[quad[f][0]], c[quad[f][1]], c[quad[f][2]], c[quad[f][3]], u0 + 0.004f, v0 + 0.004f, u0 + 0.246f,
+                  v0 + 0.246f);
     }
     return m;
 }
 
-Mesh Dummy() {
+Mesh Dummy()
+{
     Mesh m = Named("dummy", 0xFFFFFFFFu);
     m.AddQuad({-0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}, {0.5f, 0, 0}, 0, 0, 1, 1);
     return m;
@@ -236,7 +256,8 @@ Mesh Dummy() {
 
 }  // namespace
 
-std::vector<NamedMesh> BuildSceneMeshes() {
+std::vector<NamedMesh> BuildSceneMeshes()
+{
     std::vector<NamedMesh> out;
     out.push_back({"xdata\\ball.x", Ball()});
     out.push_back({"xdata\\goalbox.x", GoalBox()});
@@ -267,14 +288,21 @@ std::vector<NamedMesh> BuildSceneMeshes() {
     return out;
 }
 
-std::vector<Placement> StadiumPlacements() {
+std::vector<Placement> StadiumPlacements()
+{
     using namespace pitch;
     const float cx = (kGrassX0 + kGrassX1) * 0.5f, cz = (kGrassZ0 + kGrassZ1) * 0.5f;
     const float mid = (kMouthLow + kMouthHigh) * 0.5f;
     std::vector<Placement> v;
     auto add = [&v](const char* mesh, const char* tex, float x, float z, float ry, int kind, int translucent) {
         Placement p;
-        p.mesh = mesh; p.texture = tex; p.x = x; p.z = z; p.ry = ry; p.kind = kind; p.translucent = translucent;
+        p.mesh = mesh;
+        p.texture = tex;
+        p.x = x;
+        p.z = z;
+        p.ry = ry;
+        p.kind = kind;
+        p.translucent = translucent;
         v.push_back(p);
     };
     add("xdata\\pitch.x", "textures\\pitch.jpg", cx, cz, 0, 11, 0);
@@ -308,11 +336,13 @@ std::vector<Placement> StadiumPlacements() {
     return v;
 }
 
-std::string FormatPlacementList(const std::vector<Placement>& list) {
+std::string FormatPlacementList(const std::vector<Placement>& list)
+{
     std::string s;
     char buf[512];
     for (const auto& p : list) {
-        std::snprintf(buf, sizeof buf, "%s,%s,%.4f,%.4f,%.4f,%.6f,%.6f,%.6f,%.4f,0,0,%d,%d,0,0,0,0,0,0,0,0,"
+        std::snprintf(buf, sizeof buf,
+                      "%s,%s,%.4f,%.4f,%.4f,%.6f,%.6f,%.6f,%.4f,0,0,%d,%d,0,0,0,0,0,0,0,0,"
                       "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1\r\n",
                       p.mesh.c_str(), p.texture.c_str(), double(p.x), double(p.y), double(p.z), double(p.rx),
                       double(p.ry), double(p.rz), double(p.scale), p.translucent, p.kind);

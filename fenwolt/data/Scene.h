@@ -27,7 +27,7 @@ constexpr float kMirrorX = kGoalLineLow + kGoalLineHigh, kMirrorZ = kMouthLow + 
 }  // namespace pitch
 
 struct NamedMesh {
-    std::string file;   // as the game names it, e.g. "xdata\\ball.x"
+    std::string file;  // as the game names it, e.g. "xdata\\ball.x"
     Mesh mesh;
 };
 
@@ -39,11 +39,11 @@ struct Placement {
     int translucent = 0, kind = 11;
 };
 std::vector<Placement> StadiumPlacements();
-std::string FormatPlacementList(const std::vector<Placement>& list);   // 31 fields a record, CR LF
+std::string FormatPlacementList(const std::vector<Placement>& list);  // 31 fields a record, CR LF
 
 // Letters on the faces of the two intro blocks, in the order -z, +z, -x, +x, +y, -y.
 extern const char kBlockFacesFront[7];
 extern const char kBlockFacesBack[7];
-extern const char kBlockAtlas[17];   // the 4 x 4 tiles of the block texture, row by row
+extern const char kBlockAtlas[17];  // the 4 x 4 tiles of the block texture, row by row
 
 }  // namespace fwdata

@@ -22,24 +22,25 @@ const char* const kSerifBold = "DejaVuSerif-Bold.ttf";
 // ---------------------------------------------------------------- body textures
 struct KitColours {
     uint32_t shirt, shirt2;
-    char pattern;   // 'p' plain, 's' stripes, 'h' hoops, 'd' halves
+    char pattern;  // 'p' plain, 's' stripes, 'h' hoops, 'd' halves
     uint32_t shorts, socks;
 };
 
-uint32_t ColourLetter(char c) {
+uint32_t ColourLetter(char c)
+{
     switch (c) {
-        case 'b': return Rgb(30, 70, 200);
-        case 'w': return Rgb(240, 240, 236);
-        case 'r': return Rgb(205, 30, 35);
-        case 'k': return Rgb(28, 28, 32);
-        case 'g': return Rgb(20, 130, 60);
-        case 'y': return Rgb(250, 215, 30);
-        case 'o': return Rgb(245, 130, 20);
-        case 'n': return Rgb(20, 30, 90);
-        case 'p': return Rgb(110, 40, 150);
-        case 's': return Rgb(120, 185, 235);
-        case 'c': return Rgb(120, 20, 50);
-        default: throw std::runtime_error(std::string("unknown kit colour letter ") + c);
+    case 'b': return Rgb(30, 70, 200);
+    case 'w': return Rgb(240, 240, 236);
+    case 'r': return Rgb(205, 30, 35);
+    case 'k': return Rgb(28, 28, 32);
+    case 'g': return Rgb(20, 130, 60);
+    case 'y': return Rgb(250, 215, 30);
+    case 'o': return Rgb(245, 130, 20);
+    case 'n': return Rgb(20, 30, 90);
+    case 'p': return Rgb(110, 40, 150);
+    case 's': return Rgb(120, 185, 235);
+    case 'c': return Rgb(120, 20, 50);
+    default: throw std::runtime_error(std::string("unknown kit colour letter ") + c);
     }
 }
 
@@ -47,7 +48,8 @@ uint32_t ColourLetter(char c) {
 const char* const kKits[] = {"kitbbpb", "kitwwpw", "kitrrpw", "kitrwsw", "kitkwsk", "kitgwhw",
                              "kityypb", "kitoopk", "kitswds", "kitcspw", "kitnnpw", "kitppsw"};
 
-KitColours ParseKit(const std::string& name) {
+KitColours ParseKit(const std::string& name)
+{
     if (name.size() != 7 || name.compare(0, 3, "kit") != 0) throw std::runtime_error("bad kit name " + name);
     KitColours k;
     k.shirt = ColourLetter(name[3]);
@@ -58,7 +60,8 @@ KitColours ParseKit(const std::string& name) {
     return k;
 }
 
-void Noise(Image& img, int x0, int y0, int x1, int y1, float amount, uint32_t seed) {
+void Noise(Image& img, int x0, int y0, int x1, int y1, float amount, uint32_t seed)
+{
     Rng r(seed);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -67,7 +70,8 @@ void Noise(Image& img, int x0, int y0, int x1, int y1, float amount, uint32_t se
         }
 }
 
-Image BodyTexture(const KitColours& k, uint32_t skin, uint32_t hair, uint32_t seed) {
+Image BodyTexture(const KitColours& k, uint32_t skin, uint32_t hair, uint32_t seed)
+{
     using L = KitLayout;
     const int S = 128;
     Image img(S, S, Rgb(128, 128, 128));
@@ -83,8 +87,8 @@ Image BodyTexture(const KitColours& k, uint32_t skin, uint32_t hair, uint32_t se
             img.Set(x, y, c);
         }
     // collar: a V at the front (the middle of the strip), a band round the back
-    uint32_t trim = k.shirt2 == k.shirt ? (ChanR(k.shirt) + ChanG(k.shirt) > 300 ? Rgb(30, 30, 30) : Rgb(235, 235, 235))
-                                        : k.shirt2;
+    uint32_t trim =
+        k.shirt2 == k.shirt ? (ChanR(k.shirt) + ChanG(k.shirt) > 300 ? Rgb(30, 30, 30) : Rgb(235, 235, 235)) : k.shirt2;
     img.FillRect(sx0, sy0, sx1, sy0 + 3, trim);
     int mid = (sx0 + sx1) / 2;
     img.Line(float(mid - 7), float(sy0), float(mid), float(sy0 + 8), 2.0f, trim);
@@ -143,12 +147,13 @@ Image BodyTexture(const KitColours& k, uint32_t skin, uint32_t hair, uint32_t se
 KitColours Plain(uint32_t shirt, uint32_t shorts, uint32_t socks) { return {shirt, shirt, 'p', shorts, socks}; }
 
 // ---------------------------------------------------------------- match textures
-Image BallTexture() {
+Image BallTexture()
+{
     const int W = 128, H = 128;
     Image img(W, H);
     const float g = 1.6180340f;
-    std::vector<Vec3> pent = {{0, 1, g}, {0, 1, -g}, {0, -1, g}, {0, -1, -g}, {1, g, 0}, {1, -g, 0},
-                              {-1, g, 0}, {-1, -g, 0}, {g, 0, 1}, {g, 0, -1}, {-g, 0, 1}, {-g, 0, -1}};
+    std::vector<Vec3> pent = {{0, 1, g},  {0, 1, -g},  {0, -1, g}, {0, -1, -g}, {1, g, 0},  {1, -g, 0},
+                              {-1, g, 0}, {-1, -g, 0}, {g, 0, 1},  {g, 0, -1},  {-g, 0, 1}, {-g, 0, -1}};
     std::vector<Vec3> hex;
     for (int i = 0; i < 8; ++i) hex.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
     const float ig = 1.0f / g;
@@ -168,8 +173,12 @@ Image BallTexture() {
             bool bestPent = false;
             auto test = [&](const Vec3& c, bool isPent) {
                 float dd = Dot(d, c);
-                if (dd > best) { second = best; best = dd; bestPent = isPent; }
-                else if (dd > second) second = dd;
+                if (dd > best) {
+                    second = best;
+                    best = dd;
+                    bestPent = isPent;
+                } else if (dd > second)
+                    second = dd;
             };
             for (auto& p : pent) test(p, true);
             for (auto& p : hex) test(p, false);
@@ -180,75 +189,78 @@ Image BallTexture() {
     return img;
 }
 
-Image MarkerTexture(char kind) {
+Image MarkerTexture(char kind)
+{
     const int S = 64;
     Image img(S, S, 0x00000000u);
     const float c = S * 0.5f;
     switch (kind) {
-        case 's':   // selection ring
-            img.Ring(c, c, 25, 6, Argb(255, 255, 225, 40));
-            img.Ring(c, c, 25, 1.5f, Argb(255, 255, 255, 190));
-            break;
-        case 'x':   // move target
-            img.Ring(c, c, 22, 4, Argb(255, 80, 230, 255));
-            img.Line(c - 14, c - 14, c + 14, c + 14, 4, Argb(255, 80, 230, 255));
-            img.Line(c - 14, c + 14, c + 14, c - 14, 4, Argb(255, 80, 230, 255));
-            break;
-        case 'r':   // kick aim
-            img.Ring(c, c, 24, 4, Argb(255, 240, 40, 40));
-            img.Ring(c, c, 12, 3, Argb(255, 240, 40, 40));
-            for (int i = 0; i < 4; ++i) {
-                float a = kPi * 0.5f * i;
-                img.Line(c + std::cos(a) * 6, c + std::sin(a) * 6, c + std::cos(a) * 30, c + std::sin(a) * 30, 3,
-                         Argb(255, 255, 90, 90));
+    case 's':  // selection ring
+        img.Ring(c, c, 25, 6, Argb(255, 255, 225, 40));
+        img.Ring(c, c, 25, 1.5f, Argb(255, 255, 255, 190));
+        break;
+    case 'x':  // move target
+        img.Ring(c, c, 22, 4, Argb(255, 80, 230, 255));
+        img.Line(c - 14, c - 14, c + 14, c + 14, 4, Argb(255, 80, 230, 255));
+        img.Line(c - 14, c + 14, c + 14, c - 14, 4, Argb(255, 80, 230, 255));
+        break;
+    case 'r':  // kick aim
+        img.Ring(c, c, 24, 4, Argb(255, 240, 40, 40));
+        img.Ring(c, c, 12, 3, Argb(255, 240, 40, 40));
+        for (int i = 0; i < 4; ++i) {
+            float a = kPi * 0.5f * i;
+            img.Line(c + std::cos(a) * 6, c + std::sin(a) * 6, c + std::cos(a) * 30, c + std::sin(a) * 30, 3,
+                     Argb(255, 255, 90, 90));
+        }
+        break;
+    case 'm': img.FillCircle(c, c, 18, Argb(230, 120, 200, 255)); break;  // path dot
+    case 'p':  // kick arrows: the arrow mesh wraps the whole picture, so it is opaque all over;
+    case 'q':  // orange for a short kick, yellow beyond 10 units, red beyond 30
+    case 'R': {
+        const uint32_t colour = kind == 'p' ? Argb(255, 255, 150, 30)
+            : kind == 'q'                   ? Argb(255, 250, 225, 40)
+                                            : Argb(255, 230, 45, 35);
+        img.FillRect(0, 0, S, S, colour);
+        for (int y = 0; y < S; ++y) img.BlendRect(0, y, S, y + 1, Argb(int(90.0f * y / S), 255, 255, 255));
+        break;
+    }
+    case 'u':  // arrows over the players and the ball
+        for (int y = 0; y < S; ++y)
+            img.FillRect(0, y, S, y + 1, Mix(Rgb(255, 240, 80), Rgb(230, 150, 0), float(y) / S));
+        break;
+    case 'h': {  // shadow: one even translucent black
+        // Every shadow of the match is the flattened mesh drawn with this picture through the
+        // mesh's own texture coordinates, which reach every corner of the picture: any pattern
+        // here would show as holes in the silhouettes.
+        img.FillRect(0, 0, S, S, Argb(int(kShadowAlpha), 0, 0, 0));
+        break;
+    }
+    case 'o': {  // path dot beyond reach: as large as the one within, as dark as a shadow, soft-edged
+        const float solid = 11.0f, edge = 20.0f;
+        for (int y = 0; y < S; ++y)
+            for (int x = 0; x < S; ++x) {
+                const float d = std::hypot(x + 0.5f - c, y + 0.5f - c);
+                const float t = std::clamp((edge - d) / (edge - solid), 0.0f, 1.0f);
+                img.Set(x, y, Argb(int(kShadowAlpha * t * t * (3.0f - 2.0f * t) + 0.5f), 0, 0, 0));
             }
-            break;
-        case 'm': img.FillCircle(c, c, 18, Argb(230, 120, 200, 255)); break;   // path dot
-        case 'p':   // kick arrows: the arrow mesh wraps the whole picture, so it is opaque all over;
-        case 'q':   // orange for a short kick, yellow beyond 10 units, red beyond 30
-        case 'R': {
-            const uint32_t colour = kind == 'p' ? Argb(255, 255, 150, 30)
-                                    : kind == 'q' ? Argb(255, 250, 225, 40)
-                                                  : Argb(255, 230, 45, 35);
-            img.FillRect(0, 0, S, S, colour);
-            for (int y = 0; y < S; ++y) img.BlendRect(0, y, S, y + 1, Argb(int(90.0f * y / S), 255, 255, 255));
-            break;
-        }
-        case 'u':   // arrows over the players and the ball
-            for (int y = 0; y < S; ++y)
-                img.FillRect(0, y, S, y + 1, Mix(Rgb(255, 240, 80), Rgb(230, 150, 0), float(y) / S));
-            break;
-        case 'h': {  // shadow: one even translucent black
-            // Every shadow of the match is the flattened mesh drawn with this picture through the
-            // mesh's own texture coordinates, which reach every corner of the picture: any pattern
-            // here would show as holes in the silhouettes.
-            img.FillRect(0, 0, S, S, Argb(int(kShadowAlpha), 0, 0, 0));
-            break;
-        }
-        case 'o': {  // path dot beyond reach: as large as the one within, as dark as a shadow, soft-edged
-            const float solid = 11.0f, edge = 20.0f;
-            for (int y = 0; y < S; ++y)
-                for (int x = 0; x < S; ++x) {
-                    const float d = std::hypot(x + 0.5f - c, y + 0.5f - c);
-                    const float t = std::clamp((edge - d) / (edge - solid), 0.0f, 1.0f);
-                    img.Set(x, y, Argb(int(kShadowAlpha * t * t * (3.0f - 2.0f * t) + 0.5f), 0, 0, 0));
-                }
-            break;
-        }
-        default: throw std::runtime_error("unknown marker");
+        break;
+    }
+    default: throw std::runtime_error("unknown marker");
     }
     return img;
 }
 
-Image NumberPlate(int number) {
+Image NumberPlate(int number)
+{
     Image img(32, 32, Rgb(250, 250, 245));
     img.Frame(0, 0, 32, 32, 2, Rgb(30, 30, 30));
-    PaintText(img, kBold, number >= 10 ? 18.0f : 22.0f, 16, 24, Rgb(15, 15, 20), std::to_string(number),
-              Align::Centre, number >= 10 ? 0.8f : 1.0f);
+    PaintText(img, kBold, number >= 10 ? 18.0f : 22.0f, 16, 24, Rgb(15, 15, 20), std::to_string(number), Align::Centre,
+              number >= 10 ? 0.8f : 1.0f);
     return img;
 }
 
-Image PitchTexture() {
+Image PitchTexture()
+{
     using namespace pitch;
     const int S = 1024;
     Image img(S, S);
@@ -297,8 +309,10 @@ Image PitchTexture() {
         img.FillCircle(px(spot), pz(kCentreZ), 3.0f, line);
         // the arc of the penalty area: the part of the circle round the spot outside the area
         float half = std::acos(std::fabs(pa - spot) / 9.15f);
-        if (end == 0) arc(spot, kCentreZ, 9.15f, -half, half);
-        else arc(spot, kCentreZ, 9.15f, kPi - half, kPi + half);
+        if (end == 0)
+            arc(spot, kCentreZ, 9.15f, -half, half);
+        else
+            arc(spot, kCentreZ, 9.15f, kPi - half, kPi + half);
         // corner arcs
         arc(gl, kTouchLow, 1.0f, end ? kPi * 0.5f : 0.0f, end ? kPi : kPi * 0.5f);
         arc(gl, kTouchHigh, 1.0f, end ? kPi : kPi * 1.5f, end ? kPi * 1.5f : 2 * kPi);
@@ -306,7 +320,8 @@ Image PitchTexture() {
     return img;
 }
 
-Image GoalTexture() {
+Image GoalTexture()
+{
     Image img(128, 128, 0x00FFFFFFu);
     img.FillRect(0, 0, 26, 128, Rgb(250, 250, 250));
     for (int y = 0; y < 128; ++y)
@@ -315,7 +330,8 @@ Image GoalTexture() {
     return img;
 }
 
-Image StandTexture() {
+Image StandTexture()
+{
     Image img(256, 256, Rgb(150, 150, 150));
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) {
@@ -335,11 +351,12 @@ Image StandTexture() {
     return img;
 }
 
-Image CrowdTexture() {
+Image CrowdTexture()
+{
     Image img(256, 64, Rgb(35, 40, 55));
     Rng r(2024);
-    const uint32_t shirts[] = {Rgb(205, 30, 35), Rgb(250, 215, 30), Rgb(30, 70, 200), Rgb(240, 240, 236),
-                               Rgb(40, 40, 45), Rgb(20, 130, 60), Rgb(245, 130, 20), Rgb(120, 120, 130)};
+    const uint32_t shirts[] = {Rgb(205, 30, 35), Rgb(250, 215, 30), Rgb(30, 70, 200),  Rgb(240, 240, 236),
+                               Rgb(40, 40, 45),  Rgb(20, 130, 60),  Rgb(245, 130, 20), Rgb(120, 120, 130)};
     const uint32_t skins[] = {Rgb(240, 200, 170), Rgb(210, 165, 130), Rgb(160, 110, 80), Rgb(110, 75, 50)};
     for (int row = 0; row < 2; ++row)
         for (int i = 0; i < 24; ++i) {
@@ -359,15 +376,17 @@ Image CrowdTexture() {
     return img;
 }
 
-Image BoardsTexture() {
+Image BoardsTexture()
+{
     Image img(512, 64, Rgb(20, 20, 20));
-    struct Ad { const char* text; uint32_t bg, fg; };
-    const Ad ads[] = {{"VORDAX", Rgb(200, 20, 30), Rgb(255, 255, 255)},
-                      {"QUELLO FIZZ", Rgb(240, 240, 230), Rgb(20, 110, 120)},
-                      {"MIRADEN", Rgb(20, 60, 160), Rgb(255, 220, 40)},
-                      {"ZOLTRA", Rgb(250, 200, 20), Rgb(20, 20, 20)},
-                      {"PELKIN", Rgb(20, 120, 60), Rgb(255, 255, 255)},
-                      {"ARVANTE", Rgb(30, 30, 35), Rgb(120, 220, 255)}};
+    struct Ad {
+        const char* text;
+        uint32_t bg, fg;
+    };
+    const Ad ads[] = {
+        {"VORDAX", Rgb(200, 20, 30), Rgb(255, 255, 255)}, {"QUELLO FIZZ", Rgb(240, 240, 230), Rgb(20, 110, 120)},
+        {"MIRADEN", Rgb(20, 60, 160), Rgb(255, 220, 40)}, {"ZOLTRA", Rgb(250, 200, 20), Rgb(20, 20, 20)},
+        {"PELKIN", Rgb(20, 120, 60), Rgb(255, 255, 255)}, {"ARVANTE", Rgb(30, 30, 35), Rgb(120, 220, 255)}};
     for (int i = 0; i < 6; ++i) {
         int x0 = i * 512 / 6, x1 = (i + 1) * 512 / 6;
         img.FillRect(x0 + 1, 2, x1 - 1, 62, ads[i].bg);
@@ -381,10 +400,11 @@ Image BoardsTexture() {
     return img;
 }
 
-Image SkyTexture() {
+Image SkyTexture()
+{
     const int W = 512, H = 256;
     Image img(W, H);
-    const float horizon = 90.0f / 102.0f;   // where the dome's v meets the horizon
+    const float horizon = 90.0f / 102.0f;  // where the dome's v meets the horizon
     for (int y = 0; y < H; ++y) {
         float v = (y + 0.5f) / H;
         uint32_t base = v < horizon ? Mix(Rgb(40, 90, 180), Rgb(150, 195, 235), std::pow(v / horizon, 2.2f))
@@ -403,7 +423,8 @@ Image SkyTexture() {
 }
 
 // ---------------------------------------------------------------- HUD
-Image Panel(int w, int h, int part) {   // part 0 top, 1 middle, 2 bottom
+Image Panel(int w, int h, int part)
+{  // part 0 top, 1 middle, 2 bottom
     Image img(w, h, 0x00000000u);
     const uint32_t fill = Argb(200, 12, 28, 60), border = Argb(255, 220, 180, 60);
     int y0 = part == 0 ? 4 : 0, y1 = part == 2 ? h - 4 : h;
@@ -418,7 +439,8 @@ Image Panel(int w, int h, int part) {   // part 0 top, 1 middle, 2 bottom
     return img;
 }
 
-Image Button(int w, int h, int icon) {
+Image Button(int w, int h, int icon)
+{
     Image img(w, h, 0x00000000u);
     const uint32_t top = Rgb(60, 150, 70), bottom = Rgb(20, 80, 30);
     for (int y = 1; y < h - 1; ++y) {
@@ -430,34 +452,35 @@ Image Button(int w, int h, int icon) {
     const float cx = 20.0f, cy = float(h) * 0.5f;
     const uint32_t ic = Rgb(255, 255, 255);
     switch (icon) {
-        case 0:   // end turn: play-to-end arrow
-            img.FillPolygon({{cx - 8, cy - 9}, {cx + 6, cy}, {cx - 8, cy + 9}}, ic);
-            img.FillRect(int(cx + 7), int(cy - 9), int(cx + 11), int(cy + 9), ic);
-            break;
-        case 1:   // pass: ball and arrow
-            img.FillCircle(cx - 6, cy + 2, 6, ic);
-            img.Line(cx, cy - 2, cx + 12, cy - 8, 2.5f, ic);
-            img.FillPolygon({{cx + 14, cy - 12}, {cx + 15, cy - 3}, {cx + 8, cy - 10}}, ic);
-            break;
-        case 2:   // system: a cog
-            for (int i = 0; i < 8; ++i) {
-                float a = kPi * 0.25f * i;
-                img.Line(cx, cy, cx + std::cos(a) * 11, cy + std::sin(a) * 11, 4.0f, ic);
-            }
-            img.FillCircle(cx, cy, 8, ic);
-            img.FillCircle(cx, cy, 3.5f, Rgb(40, 110, 50));
-            break;
-        default:   // substitute: two arrows
-            img.Line(cx - 10, cy - 5, cx + 8, cy - 5, 2.5f, Rgb(120, 255, 120));
-            img.FillPolygon({{cx + 12, cy - 5}, {cx + 6, cy - 10}, {cx + 6, cy}}, Rgb(120, 255, 120));
-            img.Line(cx + 10, cy + 5, cx - 8, cy + 5, 2.5f, Rgb(255, 120, 120));
-            img.FillPolygon({{cx - 12, cy + 5}, {cx - 6, cy}, {cx - 6, cy + 10}}, Rgb(255, 120, 120));
-            break;
+    case 0:  // end turn: play-to-end arrow
+        img.FillPolygon({{cx - 8, cy - 9}, {cx + 6, cy}, {cx - 8, cy + 9}}, ic);
+        img.FillRect(int(cx + 7), int(cy - 9), int(cx + 11), int(cy + 9), ic);
+        break;
+    case 1:  // pass: ball and arrow
+        img.FillCircle(cx - 6, cy + 2, 6, ic);
+        img.Line(cx, cy - 2, cx + 12, cy - 8, 2.5f, ic);
+        img.FillPolygon({{cx + 14, cy - 12}, {cx + 15, cy - 3}, {cx + 8, cy - 10}}, ic);
+        break;
+    case 2:  // system: a cog
+        for (int i = 0; i < 8; ++i) {
+            float a = kPi * 0.25f * i;
+            img.Line(cx, cy, cx + std::cos(a) * 11, cy + std::sin(a) * 11, 4.0f, ic);
+        }
+        img.FillCircle(cx, cy, 8, ic);
+        img.FillCircle(cx, cy, 3.5f, Rgb(40, 110, 50));
+        break;
+    default:  // substitute: two arrows
+        img.Line(cx - 10, cy - 5, cx + 8, cy - 5, 2.5f, Rgb(120, 255, 120));
+        img.FillPolygon({{cx + 12, cy - 5}, {cx + 6, cy - 10}, {cx + 6, cy}}, Rgb(120, 255, 120));
+        img.Line(cx + 10, cy + 5, cx - 8, cy + 5, 2.5f, Rgb(255, 120, 120));
+        img.FillPolygon({{cx - 12, cy + 5}, {cx - 6, cy}, {cx - 6, cy + 10}}, Rgb(255, 120, 120));
+        break;
     }
     return img;
 }
 
-Image Logo() {
+Image Logo()
+{
     Image img(160, 56, 0x00000000u);
     img.BlendRect(0, 6, 160, 50, Argb(170, 10, 20, 50));
     img.Frame(0, 6, 160, 50, 2, Argb(255, 220, 180, 60));
@@ -471,19 +494,20 @@ Image Logo() {
     return img;
 }
 
-Image Icon(int which) {
+Image Icon(int which)
+{
     Image img(32, 32, 0x00000000u);
-    if (which == 0) {   // has the ball
+    if (which == 0) {  // has the ball
         img.FillCircle(16, 16, 12, Rgb(245, 245, 240));
         img.FillCircle(16, 16, 4.5f, Rgb(25, 25, 30));
         for (int i = 0; i < 5; ++i) {
             float a = kPi * 2 * i / 5 - kPi / 2;
             img.FillCircle(16 + std::cos(a) * 9.5f, 16 + std::sin(a) * 9.5f, 2.6f, Rgb(25, 25, 30));
         }
-    } else if (which == 1) {   // out of play: red cross in a ring
+    } else if (which == 1) {  // out of play: red cross in a ring
         img.Ring(16, 16, 12, 3.5f, Rgb(230, 40, 40));
         img.Line(9, 9, 23, 23, 3.5f, Rgb(230, 40, 40));
-    } else {   // tired: an emptying battery
+    } else {  // tired: an emptying battery
         img.FillRect(4, 9, 26, 24, Rgb(240, 240, 240));
         img.FillRect(26, 13, 29, 20, Rgb(240, 240, 240));
         img.FillRect(6, 11, 24, 22, Rgb(30, 30, 30));
@@ -494,10 +518,12 @@ Image Icon(int which) {
 
 // ---------------------------------------------------------------- front-end pictures
 // A stadium seen from the stands: sky, roof line, floodlights, crowd and a striped pitch.
-Image StadiumBackdrop(bool night, uint32_t seed) {
+Image StadiumBackdrop(bool night, uint32_t seed)
+{
     const int W = 800, H = 600;
     Image img(W, H);
-    uint32_t skyTop = night ? Rgb(5, 10, 35) : Rgb(50, 100, 190), skyBottom = night ? Rgb(30, 45, 95) : Rgb(160, 200, 235);
+    uint32_t skyTop = night ? Rgb(5, 10, 35) : Rgb(50, 100, 190),
+             skyBottom = night ? Rgb(30, 45, 95) : Rgb(160, 200, 235);
     img.VerticalGradient(0, 0, W, 260, skyTop, skyBottom);
     Rng r(seed);
     if (night)
@@ -542,7 +568,8 @@ Image StadiumBackdrop(bool night, uint32_t seed) {
     return img;
 }
 
-void Vignette(Image& img, float strength) {
+void Vignette(Image& img, float strength)
+{
     for (int y = 0; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x) {
             float dx = (x - img.w * 0.5f) / (img.w * 0.5f), dy = (y - img.h * 0.5f) / (img.h * 0.5f);
@@ -566,15 +593,18 @@ constexpr int kStartPlates[4][2] = {{105, 225}, {298, 398}, {426, 590}, {654, 75
 constexpr int kLoadingRuleTop = 468, kLoadingRuleBottom = 471;
 constexpr int kConfirmW = 401, kConfirmH = 232, kConfirmRuleTop = 44, kConfirmRuleBottom = 46;
 
-std::vector<PictureLine> Border(int w, int h, int t) {
+std::vector<PictureLine> Border(int w, int h, int t)
+{
     return {{0, 0, w, t}, {0, h - t, w, h}, {0, 0, t, h}, {w - t, 0, w, h}};
 }
 
-void DrawLines(Image& img, const std::vector<PictureLine>& lines, uint32_t colour) {
+void DrawLines(Image& img, const std::vector<PictureLine>& lines, uint32_t colour)
+{
     for (const PictureLine& l : lines) img.FillRect(l.x0, l.y0, l.x1, l.y1, colour);
 }
 
-Image PlainBackground(uint32_t tint, uint32_t seed) {
+Image PlainBackground(uint32_t tint, uint32_t seed)
+{
     Image img(800, 600);
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
@@ -591,7 +621,8 @@ Image PlainBackground(uint32_t tint, uint32_t seed) {
     return img;
 }
 
-Image TitlePicture() {
+Image TitlePicture()
+{
     Image img = StadiumBackdrop(true, 41);
     img.BlendRect(0, 90, 800, 270, Argb(110, 0, 0, 20));
     PaintTitle(img, kSerifBold, 34.0f, 400, 140, Rgb(235, 235, 240), "DORVANIX", Align::Centre, 1.3f);
@@ -603,7 +634,8 @@ Image TitlePicture() {
 
 // The start menu writes its four entries in a row at y 297 (x 119, 312, 440 and 668): a
 // dark band with a plate under each keeps the green text readable over the stadium.
-Image StartPicture() {
+Image StartPicture()
+{
     Image img = StadiumBackdrop(false, 42);
     PaintTitle(img, kBold, 64.0f, 400, 110, Rgb(255, 210, 60), "QUILLANE", Align::Centre, 1.1f);
     PaintText(img, kSerifBold, 22.0f, 400, 150, Rgb(240, 240, 245), "DORVANIX", Align::Centre, 1.3f);
@@ -620,7 +652,8 @@ Image StartPicture() {
     return img;
 }
 
-Image LoadingPicture() {
+Image LoadingPicture()
+{
     Image img = StadiumBackdrop(true, 43);
     PaintTitle(img, kBold, 40.0f, 400, 120, Rgb(255, 255, 255), "MATCH DAY", Align::Centre, 1.2f);
     img.BlendRect(0, kLoadingRuleBottom - 1, 800, 600, Argb(170, 0, 0, 0));
@@ -628,7 +661,8 @@ Image LoadingPicture() {
     return img;
 }
 
-Image HeaderedPicture(uint32_t tint, uint32_t seed, const char* motif) {
+Image HeaderedPicture(uint32_t tint, uint32_t seed, const char* motif)
+{
     Image img = PlainBackground(tint, seed);
     img.BlendRect(kBorder, kBorder, 800 - kBorder, kHeaderRuleTop,
                   Argb(150, ChanR(tint) / 3, ChanG(tint) / 3, ChanB(tint) / 3));
@@ -637,7 +671,8 @@ Image HeaderedPicture(uint32_t tint, uint32_t seed, const char* motif) {
     return img;
 }
 
-Image ConfirmBox() {
+Image ConfirmBox()
+{
     Image img(kConfirmW, kConfirmH);
     img.VerticalGradient(0, 0, kConfirmW, kConfirmH, Rgb(20, 40, 80), Rgb(8, 16, 36));
     img.VerticalGradient(0, 0, kConfirmW, kConfirmRuleTop, Rgb(50, 90, 160), Rgb(25, 50, 100));
@@ -648,7 +683,8 @@ Image ConfirmBox() {
     return img;
 }
 
-Image ControlsSheet() {
+Image ControlsSheet()
+{
     Image img(256, 256, 0x00000000u);
     // slider bar: (2, 134)..(170, 142)
     for (int y = 134; y < 142; ++y)
@@ -663,18 +699,20 @@ Image ControlsSheet() {
     return img;
 }
 
-Image Cursor(bool highlight) {
+Image Cursor(bool highlight)
+{
     Image img(32, 32, 0x00000000u);
-    std::vector<std::pair<float, float>> arrow = {{1, 1}, {1, 22}, {6.5f, 17}, {10.5f, 26}, {14, 24.5f},
-                                                  {10, 16}, {17, 16}};
+    std::vector<std::pair<float, float>> arrow = {{1, 1},      {1, 22},  {6.5f, 17}, {10.5f, 26},
+                                                  {14, 24.5f}, {10, 16}, {17, 16}};
     img.FillPolygon(arrow, Rgb(0, 0, 0));
-    std::vector<std::pair<float, float>> inner = {{2.6f, 4.6f}, {2.6f, 18.4f}, {6.9f, 14.5f}, {11.1f, 23.4f},
+    std::vector<std::pair<float, float>> inner = {{2.6f, 4.6f},   {2.6f, 18.4f}, {6.9f, 14.5f}, {11.1f, 23.4f},
                                                   {12.2f, 22.9f}, {8.2f, 14.6f}, {13.2f, 14.6f}};
     img.FillPolygon(inner, highlight ? Rgb(255, 215, 40) : Rgb(255, 255, 255));
     return img;
 }
 
-Image BlockTexture() {
+Image BlockTexture()
+{
     Image img(512, 512);
     for (int t = 0; t < 16; ++t) {
         int x0 = (t % 4) * 128, y0 = (t / 4) * 128;
@@ -705,13 +743,15 @@ Image BlockTexture() {
 
 }  // namespace
 
-std::vector<std::string> KitNames() {
+std::vector<std::string> KitNames()
+{
     std::vector<std::string> v;
     for (const char* k : kKits) v.push_back(std::string(k) + ".tga");
     return v;
 }
 
-std::vector<PictureLine> MenuPictureLines(const std::string& file) {
+std::vector<PictureLine> MenuPictureLines(const std::string& file)
+{
     if (file == "interface\\plain.jpg") return Border(800, 600, kBorder);
     if (file == "interface\\ldet.jpg" || file == "interface\\lres.jpg" || file == "interface\\stats.jpg") {
         std::vector<PictureLine> lines = Border(800, 600, kBorder);
@@ -738,19 +778,24 @@ std::vector<PictureLine> MenuPictureLines(const std::string& file) {
     return {};
 }
 
-std::vector<Picture> BuildPictures() {
+std::vector<Picture> BuildPictures()
+{
     std::vector<Picture> out;
     auto add = [&out](const std::string& file, Image img, PicFormat f, bool twin) {
         out.push_back({file, std::move(img), f, twin});
     };
     const uint32_t skinLight = Rgb(235, 190, 155), skinMid = Rgb(200, 150, 110), skinDark = Rgb(130, 85, 55);
     // the default sides and the goalkeepers
-    add("textures\\rplayer.tga", BodyTexture(Plain(Rgb(205, 30, 35), Rgb(245, 245, 245), Rgb(205, 30, 35)), skinLight,
-                                             Rgb(70, 45, 25), 1), PicFormat::Tga24, true);
-    add("textures\\yplayer.tga", BodyTexture(Plain(Rgb(250, 215, 30), Rgb(30, 70, 200), Rgb(250, 215, 30)), skinMid,
-                                             Rgb(25, 20, 18), 2), PicFormat::Tga24, true);
-    add("textures\\goaly.tga", BodyTexture({Rgb(40, 170, 70), Rgb(20, 20, 20), 'p', Rgb(25, 25, 25), Rgb(40, 170, 70)},
-                                           skinMid, Rgb(120, 80, 40), 3), PicFormat::Tga24, true);
+    add("textures\\rplayer.tga",
+        BodyTexture(Plain(Rgb(205, 30, 35), Rgb(245, 245, 245), Rgb(205, 30, 35)), skinLight, Rgb(70, 45, 25), 1),
+        PicFormat::Tga24, true);
+    add("textures\\yplayer.tga",
+        BodyTexture(Plain(Rgb(250, 215, 30), Rgb(30, 70, 200), Rgb(250, 215, 30)), skinMid, Rgb(25, 20, 18), 2),
+        PicFormat::Tga24, true);
+    add("textures\\goaly.tga",
+        BodyTexture({Rgb(40, 170, 70), Rgb(20, 20, 20), 'p', Rgb(25, 25, 25), Rgb(40, 170, 70)}, skinMid,
+                    Rgb(120, 80, 40), 3),
+        PicFormat::Tga24, true);
     uint32_t seed = 10;
     const uint32_t skins[] = {skinLight, skinMid, skinDark};
     const uint32_t hairs[] = {Rgb(60, 40, 20), Rgb(20, 18, 16), Rgb(150, 110, 60)};

@@ -12,10 +12,10 @@ namespace fwdata {
 enum class PicFormat { Tga24, Tga32, Jpeg };
 
 struct Picture {
-    std::string file;   // as the game names it, e.g. "textures\\ball.tga"
+    std::string file;  // as the game names it, e.g. "textures\\ball.tga"
     Image image;
     PicFormat format;
-    bool lowQualityTwin;   // "textures\\" files also get a "texture2\\" copy
+    bool lowQualityTwin;  // "textures\\" files also get a "texture2\\" copy
 };
 
 // Kit file names (without "kit\\"), in the order the kit list finds them.

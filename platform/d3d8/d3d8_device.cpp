@@ -74,8 +74,7 @@ HRESULT Direct3DDevice8Impl::Initialise(const D3DPRESENT_PARAMETERS& params)
     if (FAILED(hr)) return hr;
     SetDefaultStates();
     ApplyAllStates();
-    PlatformSetFrameReader(
-        [this](int& w, int& h, std::vector<uint8_t>& rgb) { return ReadBackBuffer(w, h, rgb); });
+    PlatformSetFrameReader([this](int& w, int& h, std::vector<uint8_t>& rgb) { return ReadBackBuffer(w, h, rgb); });
     return D3D_OK;
 }
 
@@ -183,8 +182,7 @@ HRESULT Direct3DDevice8Impl::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS
 HRESULT Direct3DDevice8Impl::Reset(D3DPRESENT_PARAMETERS* params)
 {
     if (!params) return D3D8Fail(D3DERR_INVALIDCALL, "Reset", "null");
-    if (!defaultPool_.empty())
-        return D3D8Fail(D3DERR_INVALIDCALL, "Reset", "default-pool resources are still alive");
+    if (!defaultPool_.empty()) return D3D8Fail(D3DERR_INVALIDCALL, "Reset", "default-pool resources are still alive");
     D3DPRESENT_PARAMETERS p = *params;
     if (!p.hDeviceWindow) p.hDeviceWindow = params_.hDeviceWindow;
     // The window changes first so that a windowed back buffer takes the restored client size.
@@ -276,16 +274,15 @@ HRESULT Direct3DDevice8Impl::CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3
     return NotBuilt("CreateDepthStencilSurface");
 }
 
-HRESULT Direct3DDevice8Impl::CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
-                                                IDirect3DSurface8** surface)
+HRESULT Direct3DDevice8Impl::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface)
 {
     if (!surface) return D3D8Fail(D3DERR_INVALIDCALL, "CreateImageSurface", "null");
     *surface = nullptr;
     if (width == 0 || height == 0 || width > 4096 || height > 4096 || D3D8BytesPerPixel(format) == 0 ||
         D3D8IsDepthFormat(format))
         return D3D8Fail(D3DERR_INVALIDCALL, "CreateImageSurface", "bad size or format");
-    *surface = new Surface8Impl(this, Surface8Impl::Kind::Image, width, height, format, D3DPOOL_SYSTEMMEM, 0,
-                                nullptr, 0);
+    *surface =
+        new Surface8Impl(this, Surface8Impl::Kind::Image, width, height, format, D3DPOOL_SYSTEMMEM, 0, nullptr, 0);
     return D3D_OK;
 }
 
@@ -311,8 +308,8 @@ HRESULT Direct3DDevice8Impl::GetDepthStencilSurface(IDirect3DSurface8** ds)
     if (!ds) return D3D8Fail(D3DERR_INVALIDCALL, "GetDepthStencilSurface", "null");
     *ds = nullptr;
     if (!params_.EnableAutoDepthStencil) return D3DERR_NOTFOUND;
-    *ds = new Surface8Impl(this, Surface8Impl::Kind::DepthStencil, bbWidth_, bbHeight_,
-                           params_.AutoDepthStencilFormat, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, nullptr, 0);
+    *ds = new Surface8Impl(this, Surface8Impl::Kind::DepthStencil, bbWidth_, bbHeight_, params_.AutoDepthStencilFormat,
+                           D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, nullptr, 0);
     return D3D_OK;
 }
 

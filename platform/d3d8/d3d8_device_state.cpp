@@ -77,7 +77,7 @@ D3DMATRIX Identity()
 bool ValidTransform(DWORD t)
 {
     return t == D3DTS_VIEW || t == D3DTS_PROJECTION || (t >= D3DTS_TEXTURE0 && t <= D3DTS_TEXTURE7) ||
-           (t >= 256 && t < 512);
+        (t >= 256 && t < 512);
 }
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
@@ -185,7 +185,9 @@ void Direct3DDevice8Impl::ApplyRenderState(D3DRENDERSTATETYPE state)
     case D3DRS_ZFUNC: glDepthFunc(GlCompare(v)); break;
     case D3DRS_ALPHATESTENABLE: enable(GL_ALPHA_TEST, v != 0); break;
     case D3DRS_ALPHAREF:
-    case D3DRS_ALPHAFUNC: glAlphaFunc(GlCompare(rs[D3DRS_ALPHAFUNC]), (float)(rs[D3DRS_ALPHAREF] & 0xFF) / 255.f); break;
+    case D3DRS_ALPHAFUNC:
+        glAlphaFunc(GlCompare(rs[D3DRS_ALPHAFUNC]), (float)(rs[D3DRS_ALPHAREF] & 0xFF) / 255.f);
+        break;
     case D3DRS_ALPHABLENDENABLE: enable(GL_BLEND, v != 0); break;
     case D3DRS_SRCBLEND:
     case D3DRS_DESTBLEND: {
@@ -237,9 +239,7 @@ void Direct3DDevice8Impl::ApplyRenderState(D3DRENDERSTATETYPE state)
                     GlStencilOp(rs[D3DRS_STENCILPASS]));
         break;
     case D3DRS_STENCILWRITEMASK: glStencilMask(v); break;
-    case D3DRS_COLORWRITEENABLE:
-        glColorMask((v & 1) != 0, (v & 2) != 0, (v & 4) != 0, (v & 8) != 0);
-        break;
+    case D3DRS_COLORWRITEENABLE: glColorMask((v & 1) != 0, (v & 2) != 0, (v & 4) != 0, (v & 8) != 0); break;
     case D3DRS_ZBIAS:
         // Pulls geometry towards the eye by whole depth units.
         if (v) {
@@ -441,7 +441,6 @@ HRESULT Direct3DDevice8Impl::GetRenderState(D3DRENDERSTATETYPE state, DWORD* val
     return D3D_OK;
 }
 
-
 HRESULT Direct3DDevice8Impl::SetClipStatus(const D3DCLIPSTATUS8* s)
 {
     if (!s) return D3D8Fail(D3DERR_INVALIDCALL, "SetClipStatus", "null");
@@ -528,7 +527,6 @@ HRESULT Direct3DDevice8Impl::GetVertexShader(DWORD* handle)
     *handle = vertexShader_;
     return D3D_OK;
 }
-
 
 HRESULT Direct3DDevice8Impl::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count)
 {

@@ -161,15 +161,37 @@ void SetCombine(DWORD op, DWORD arg1, DWORD arg2, DWORD stage, bool alpha)
         mode = GL_REPLACE;
         set(0, CombineArg{stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS, GL_SRC_ALPHA});
         break;
-    case D3DTOP_SELECTARG1: mode = GL_REPLACE; set(0, a1); break;
-    case D3DTOP_SELECTARG2: mode = GL_REPLACE; set(0, a2); break;
+    case D3DTOP_SELECTARG1:
+        mode = GL_REPLACE;
+        set(0, a1);
+        break;
+    case D3DTOP_SELECTARG2:
+        mode = GL_REPLACE;
+        set(0, a2);
+        break;
     case D3DTOP_MODULATE4X: factor = 2.f; [[fallthrough]];
     case D3DTOP_MODULATE2X: factor *= 2.f; [[fallthrough]];
-    case D3DTOP_MODULATE: mode = GL_MODULATE; set(0, a1); set(1, a2); break;
-    case D3DTOP_ADD: mode = GL_ADD; set(0, a1); set(1, a2); break;
+    case D3DTOP_MODULATE:
+        mode = GL_MODULATE;
+        set(0, a1);
+        set(1, a2);
+        break;
+    case D3DTOP_ADD:
+        mode = GL_ADD;
+        set(0, a1);
+        set(1, a2);
+        break;
     case D3DTOP_ADDSIGNED2X: factor = 2.f; [[fallthrough]];
-    case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; set(0, a1); set(1, a2); break;
-    case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; set(0, a1); set(1, a2); break;
+    case D3DTOP_ADDSIGNED:
+        mode = GL_ADD_SIGNED;
+        set(0, a1);
+        set(1, a2);
+        break;
+    case D3DTOP_SUBTRACT:
+        mode = GL_SUBTRACT;
+        set(0, a1);
+        set(1, a2);
+        break;
     case D3DTOP_BLENDDIFFUSEALPHA:
     case D3DTOP_BLENDTEXTUREALPHA:
     case D3DTOP_BLENDFACTORALPHA:
@@ -177,10 +199,10 @@ void SetCombine(DWORD op, DWORD arg1, DWORD arg2, DWORD stage, bool alpha)
         mode = GL_INTERPOLATE;
         set(0, a1);
         set(1, a2);
-        GLint s = op == D3DTOP_BLENDDIFFUSEALPHA   ? GL_PRIMARY_COLOR
-                  : op == D3DTOP_BLENDTEXTUREALPHA ? GL_TEXTURE
-                  : op == D3DTOP_BLENDFACTORALPHA  ? GL_CONSTANT
-                                                   : (stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS);
+        GLint s = op == D3DTOP_BLENDDIFFUSEALPHA ? GL_PRIMARY_COLOR
+            : op == D3DTOP_BLENDTEXTUREALPHA     ? GL_TEXTURE
+            : op == D3DTOP_BLENDFACTORALPHA      ? GL_CONSTANT
+                                                 : (stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS);
         set(2, CombineArg{s, GL_SRC_ALPHA});
         break;
     }
@@ -471,9 +493,10 @@ HRESULT Direct3DDevice8Impl::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveC
         bool diffuseFromVertex = renderStates_[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
         bool ambientFromVertex = renderStates_[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
         if (diffuseFromVertex || ambientFromVertex) {
-            glColorMaterial(GL_FRONT_AND_BACK, diffuseFromVertex && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
-                                               : diffuseFromVertex                  ? GL_DIFFUSE
-                                                                                    : GL_AMBIENT);
+            glColorMaterial(GL_FRONT_AND_BACK,
+                            diffuseFromVertex && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
+                                : diffuseFromVertex                ? GL_DIFFUSE
+                                                                   : GL_AMBIENT);
             glEnable(GL_COLOR_MATERIAL);
         } else {
             glDisable(GL_COLOR_MATERIAL);
@@ -653,9 +676,9 @@ HRESULT Direct3DDevice8Impl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primiti
                         "DrawPrimitiveUP");
 }
 
-HRESULT Direct3DDevice8Impl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex,
-                                                    UINT numVertexIndices, UINT primitiveCount, const void* indices,
-                                                    D3DFORMAT indexFormat, const void* vertices, UINT stride)
+HRESULT Direct3DDevice8Impl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertexIndices,
+                                                    UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                                    const void* vertices, UINT stride)
 {
     UINT count = VerticesFor(type, primitiveCount);
     if (!vertices || !indices || stride == 0 || (count == 0 && primitiveCount) ||

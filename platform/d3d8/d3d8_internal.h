@@ -59,8 +59,8 @@ protected:
 class Surface8Impl : public RefCounted<IDirect3DSurface8>, public ResourceBase {
 public:
     enum class Kind { Image, BackBuffer, DepthStencil, TextureLevel };
-    Surface8Impl(Direct3DDevice8Impl* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
-                 D3DPOOL pool, DWORD usage, class Texture8Impl* container, UINT level);
+    Surface8Impl(Direct3DDevice8Impl* device, Kind kind, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                 DWORD usage, class Texture8Impl* container, UINT level);
     ~Surface8Impl() override;
 
     HRESULT GetDevice(IDirect3DDevice8** device) override { return HandOutDevice(device, "Surface::GetDevice"); }
@@ -88,8 +88,8 @@ private:
 
 class Texture8Impl : public RefCounted<IDirect3DTexture8>, public ResourceBase {
 public:
-    Texture8Impl(Direct3DDevice8Impl* device, UINT width, UINT height, UINT levels, DWORD usage,
-                 D3DFORMAT format, D3DPOOL pool);
+    Texture8Impl(Direct3DDevice8Impl* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                 D3DPOOL pool);
     ~Texture8Impl() override;
 
     HRESULT GetDevice(IDirect3DDevice8** device) override { return HandOutDevice(device, "Texture::GetDevice"); }
@@ -188,8 +188,8 @@ public:
                               D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL windowed,
                                        D3DMULTISAMPLE_TYPE multiSample) override;
-    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) override;
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTargetFormat,
+                                   D3DFORMAT depthStencilFormat) override;
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override;
     HMONITOR GetAdapterMonitor(UINT adapter) override;
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,

@@ -26,8 +26,8 @@ HRESULT Direct3DDevice8Impl::SetCursorProperties(UINT hotX, UINT hotY, IDirect3D
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)s->Width(), (GLsizei)s->Height(), 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, s->Pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)s->Width(), (GLsizei)s->Height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 s->Pixels().data());
     glBindTexture(GL_TEXTURE_2D, 0);
     cursorWidth_ = s->Width();
     cursorHeight_ = s->Height();

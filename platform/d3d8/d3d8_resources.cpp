@@ -106,8 +106,7 @@ Texture8Impl::Texture8Impl(Direct3DDevice8Impl* device, UINT width, UINT height,
 {
     textureInterface_ = static_cast<IDirect3DBaseTexture8*>(this);
     UINT full = 1;
-    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max<UINT>(1, w / 2), h = std::max<UINT>(1, h / 2))
-        ++full;
+    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max<UINT>(1, w / 2), h = std::max<UINT>(1, h / 2)) ++full;
     if (levels == 0 || levels > full) levels = full;
     UINT bpp = D3D8BytesPerPixel(format);
     UINT w = width, h = height;
@@ -152,8 +151,8 @@ HRESULT Texture8Impl::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface)
 {
     if (!surface || level >= levels_.size())
         return D3D8Fail(D3DERR_INVALIDCALL, "Texture::GetSurfaceLevel", "bad level or null");
-    *surface = new Surface8Impl(device_, Surface8Impl::Kind::TextureLevel, levels_[level].width,
-                                levels_[level].height, format_, pool_, usage_, this, level);
+    *surface = new Surface8Impl(device_, Surface8Impl::Kind::TextureLevel, levels_[level].width, levels_[level].height,
+                                format_, pool_, usage_, this, level);
     return D3D_OK;
 }
 
@@ -204,11 +203,9 @@ HRESULT LockRange(std::vector<uint8_t>& data, int& locks, UINT offset, UINT size
 }
 }  // namespace
 
-VertexBuffer8Impl::VertexBuffer8Impl(Direct3DDevice8Impl* device, UINT length, DWORD usage, DWORD fvf,
-                                     D3DPOOL pool)
+VertexBuffer8Impl::VertexBuffer8Impl(Direct3DDevice8Impl* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : ResourceBase(device, pool), data_(length, 0), usage_(usage), fvf_(fvf)
-{
-}
+{}
 VertexBuffer8Impl::~VertexBuffer8Impl() = default;
 HRESULT VertexBuffer8Impl::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 {
@@ -235,8 +232,7 @@ HRESULT VertexBuffer8Impl::GetDesc(D3DVERTEXBUFFER_DESC* d)
 IndexBuffer8Impl::IndexBuffer8Impl(Direct3DDevice8Impl* device, UINT length, DWORD usage, D3DFORMAT format,
                                    D3DPOOL pool)
     : ResourceBase(device, pool), data_(length, 0), usage_(usage), format_(format)
-{
-}
+{}
 IndexBuffer8Impl::~IndexBuffer8Impl() = default;
 HRESULT IndexBuffer8Impl::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 {

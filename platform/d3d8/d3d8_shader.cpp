@@ -13,9 +13,33 @@ constexpr size_t kMaxFunctionTokens = 8192;
 
 enum RegType : DWORD { kTemp = 0, kInput = 1, kConst = 2, kAddress = 3, kRastOut = 4, kAttrOut = 5, kTexCrdOut = 6 };
 enum Op : DWORD {
-    kNop = 0, kMov = 1, kAdd = 2, kSub = 3, kMad = 4, kMul = 5, kRcp = 6, kRsq = 7, kDp3 = 8, kDp4 = 9,
-    kMin = 10, kMax = 11, kSlt = 12, kSge = 13, kExp = 14, kLog = 15, kLit = 16, kDst = 17, kFrc = 19,
-    kM4x4 = 20, kM4x3 = 21, kM3x4 = 22, kM3x3 = 23, kM3x2 = 24, kExpP = 78, kLogP = 79, kDef = 81,
+    kNop = 0,
+    kMov = 1,
+    kAdd = 2,
+    kSub = 3,
+    kMad = 4,
+    kMul = 5,
+    kRcp = 6,
+    kRsq = 7,
+    kDp3 = 8,
+    kDp4 = 9,
+    kMin = 10,
+    kMax = 11,
+    kSlt = 12,
+    kSge = 13,
+    kExp = 14,
+    kLog = 15,
+    kLit = 16,
+    kDst = 17,
+    kFrc = 19,
+    kM4x4 = 20,
+    kM4x3 = 21,
+    kM3x4 = 22,
+    kM3x3 = 23,
+    kM3x2 = 24,
+    kExpP = 78,
+    kLogP = 79,
+    kDef = 81,
 };
 
 UINT InputSize(DWORD type)
@@ -37,10 +61,31 @@ int SourceCount(DWORD op)
 {
     switch (op) {
     case kNop: return 0;
-    case kMov: case kRcp: case kRsq: case kExp: case kLog: case kLit: case kFrc: case kExpP: case kLogP: return 1;
+    case kMov:
+    case kRcp:
+    case kRsq:
+    case kExp:
+    case kLog:
+    case kLit:
+    case kFrc:
+    case kExpP:
+    case kLogP: return 1;
     case kMad: return 3;
-    case kAdd: case kSub: case kMul: case kDp3: case kDp4: case kMin: case kMax: case kSlt: case kSge: case kDst:
-    case kM4x4: case kM4x3: case kM3x4: case kM3x3: case kM3x2: return 2;
+    case kAdd:
+    case kSub:
+    case kMul:
+    case kDp3:
+    case kDp4:
+    case kMin:
+    case kMax:
+    case kSlt:
+    case kSge:
+    case kDst:
+    case kM4x4:
+    case kM4x3:
+    case kM3x4:
+    case kM3x3:
+    case kM3x2: return 2;
     default: return -1;
     }
 }
@@ -97,7 +142,8 @@ public:
         program = "!!ARBvp1.0\nTEMP R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, P;\nADDRESS A0;\n"
                   "PARAM C[96] = { program.env[0..95] };\n";
         for (DWORD v = 0; v < 16; ++v)
-            if (usedInputs_ & (1u << v)) program += "ATTRIB V" + std::to_string(v) + " = vertex.attrib[" + std::to_string(v) + "];\n";
+            if (usedInputs_ & (1u << v))
+                program += "ATTRIB V" + std::to_string(v) + " = vertex.attrib[" + std::to_string(v) + "];\n";
         program += body_;
         // Direct3D's clip z runs 0..w: z' = 2z - w for OpenGL.
         program += "MOV result.position.xyw, P;\nMAD result.position.z, P.z, {2,2,2,2}.x, -P.w;\nEND\n";
@@ -121,10 +167,14 @@ private:
             break;
         case kAddress: out = "A0"; break;
         case kRastOut:
-            if (num == 0) out = "P";
-            else if (num == 1) out = "result.fogcoord";
-            else if (num == 2) out = "result.pointsize";
-            else return Fail(error, "bad rasteriser output");
+            if (num == 0)
+                out = "P";
+            else if (num == 1)
+                out = "result.fogcoord";
+            else if (num == 2)
+                out = "result.pointsize";
+            else
+                return Fail(error, "bad rasteriser output");
             break;
         case kAttrOut:
             if (num > 1) return Fail(error, "colour output beyond oD1");
@@ -198,9 +248,18 @@ private:
         switch (op) {
         case kM4x4: rows = 4; break;
         case kM4x3: rows = 3; break;
-        case kM3x4: rows = 4; rowOp = "DP3"; break;
-        case kM3x3: rows = 3; rowOp = "DP3"; break;
-        case kM3x2: rows = 2; rowOp = "DP3"; break;
+        case kM3x4:
+            rows = 4;
+            rowOp = "DP3";
+            break;
+        case kM3x3:
+            rows = 3;
+            rowOp = "DP3";
+            break;
+        case kM3x2:
+            rows = 2;
+            rowOp = "DP3";
+            break;
         default: break;
         }
         if (rows) {
@@ -280,8 +339,7 @@ void ExpandInput(const uint8_t* src, DWORD type, float out[4])
 }
 }  // namespace
 
-HRESULT Direct3DDevice8Impl::CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle,
-                                                DWORD)
+HRESULT Direct3DDevice8Impl::CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD)
 {
     if (!declaration || !handle) return D3D8Fail(D3DERR_INVALIDCALL, "CreateVertexShader", "null argument");
     if (!function) return NotBuilt("CreateVertexShader(fixed-function declaration)");
@@ -291,7 +349,8 @@ HRESULT Direct3DDevice8Impl::CreateVertexShader(const DWORD* declaration, const 
     UINT stream = 0, offset = 0;
     size_t i = 0;
     for (;; ++i) {
-        if (i >= kMaxDeclarationTokens) return D3D8Fail(D3DERR_INVALIDCALL, "CreateVertexShader", "declaration without END");
+        if (i >= kMaxDeclarationTokens)
+            return D3D8Fail(D3DERR_INVALIDCALL, "CreateVertexShader", "declaration without END");
         DWORD tok = declaration[i];
         shader.declaration.push_back(tok);
         if (tok == D3DVSD_END()) break;
@@ -348,8 +407,7 @@ HRESULT Direct3DDevice8Impl::CreateVertexShader(const DWORD* declaration, const 
     if (!translator.Run(shader.function, text, error, shader.constants))
         return D3D8Fail(D3DERR_INVALIDCALL, "CreateVertexShader", error.c_str());
     MakeCurrent();
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     gl_.GenPrograms(1, &shader.program);
     gl_.BindProgram(GL_VERTEX_PROGRAM_ARB, shader.program);
     gl_.ProgramString(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)text.size(), text.c_str());

@@ -52,10 +52,19 @@ struct FvfLayout {
             position = 0;
             off = static_cast<UINT>(positionBytes);
         }
-        if (fvf & D3DFVF_NORMAL) { normal = static_cast<int>(off); off += 12; }
+        if (fvf & D3DFVF_NORMAL) {
+            normal = static_cast<int>(off);
+            off += 12;
+        }
         if (fvf & D3DFVF_PSIZE) off += 4;
-        if (fvf & D3DFVF_DIFFUSE) { diffuse = static_cast<int>(off); off += 4; }
-        if (fvf & D3DFVF_SPECULAR) { specular = static_cast<int>(off); off += 4; }
+        if (fvf & D3DFVF_DIFFUSE) {
+            diffuse = static_cast<int>(off);
+            off += 4;
+        }
+        if (fvf & D3DFVF_SPECULAR) {
+            specular = static_cast<int>(off);
+            off += 4;
+        }
         UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
         if (sets > 8) sets = 8;
         for (UINT i = 0; i < sets; ++i) {
@@ -81,8 +90,8 @@ void CopyComponent(BYTE* dst, int dstOff, const BYTE* src, int srcOff, size_t ds
 class Mesh final : public RefCounted<ID3DXMesh> {
 public:
     Mesh(IDirect3DDevice8* device, DWORD options, DWORD fvf, DWORD faces, DWORD vertices)
-        : device_(device), options_(options), fvf_(fvf), faces_(faces), vertices_(vertices), stride_(FvfLayout(fvf).stride),
-          attributes_(faces, 0)
+        : device_(device), options_(options), fvf_(fvf), faces_(faces), vertices_(vertices),
+          stride_(FvfLayout(fvf).stride), attributes_(faces, 0)
     {
         device_->AddRef();
     }
@@ -96,10 +105,10 @@ public:
     HRESULT Init()
     {
         const D3DPOOL vbPool = (options_ & D3DXMESH_VB_SYSTEMMEM) ? D3DPOOL_SYSTEMMEM
-                               : (options_ & D3DXMESH_VB_MANAGED) ? D3DPOOL_MANAGED
+            : (options_ & D3DXMESH_VB_MANAGED)                    ? D3DPOOL_MANAGED
                                                                   : D3DPOOL_DEFAULT;
         const D3DPOOL ibPool = (options_ & D3DXMESH_IB_SYSTEMMEM) ? D3DPOOL_SYSTEMMEM
-                               : (options_ & D3DXMESH_IB_MANAGED) ? D3DPOOL_MANAGED
+            : (options_ & D3DXMESH_IB_MANAGED)                    ? D3DPOOL_MANAGED
                                                                   : D3DPOOL_DEFAULT;
         DWORD vbUsage = 0, ibUsage = 0;
         if (options_ & D3DXMESH_VB_WRITEONLY) vbUsage |= D3DUSAGE_WRITEONLY;

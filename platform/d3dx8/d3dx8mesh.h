@@ -71,8 +71,8 @@ struct ID3DXMesh : IUnknown {
     virtual HRESULT CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice8* device, LPD3DXMESH* clone) = 0;
 };
 
-HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf,
-                          IDirect3DDevice8* device, LPD3DXMESH* mesh);
+HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf, IDirect3DDevice8* device,
+                          LPD3DXMESH* mesh);
 
 // Reads a text .x file: every Mesh of the file (inside Frames with their transforms applied)
 // merged into one mesh; polygons are split into triangle fans; normals and texture coordinates

@@ -23,9 +23,9 @@ HRESULT D3DXAssembleShader(LPCVOID srcData, UINT srcDataLen, DWORD flags, LPD3DX
 // Token values of the stream, for readers of it (the device's translator, tests).
 namespace vs_tokens {
 constexpr DWORD kEnd = 0x0000FFFF;
-constexpr DWORD kCommentOpcode = 0xFFFE;   // low word; high word = length in tokens
+constexpr DWORD kCommentOpcode = 0xFFFE;  // low word; high word = length in tokens
 constexpr DWORD kOpcodeMask = 0x0000FFFF;
-constexpr DWORD kParamBit = 0x80000000u;   // set in every parameter token
+constexpr DWORD kParamBit = 0x80000000u;  // set in every parameter token
 constexpr DWORD kRegNumMask = 0x00000FFF;
 constexpr DWORD kRegTypeShift = 28, kRegTypeMask = 0x70000000u;
 constexpr DWORD kWriteMaskShift = 16, kWriteMaskAll = 0x000F0000u;
@@ -37,8 +37,32 @@ enum RegType : DWORD { Temp = 0, Input = 1, Const = 2, Address = 3, RastOut = 4,
 enum RastOutReg : DWORD { Position = 0, Fog = 1, PointSize = 2 };
 
 enum Opcode : DWORD {
-    Nop = 0, Mov = 1, Add = 2, Sub = 3, Mad = 4, Mul = 5, Rcp = 6, Rsq = 7, Dp3 = 8, Dp4 = 9, Min = 10,
-    Max = 11, Slt = 12, Sge = 13, Exp = 14, Log = 15, Lit = 16, Dst = 17, Frc = 19, M4x4 = 20, M4x3 = 21,
-    M3x4 = 22, M3x3 = 23, M3x2 = 24, ExpP = 78, LogP = 79, Def = 81,
+    Nop = 0,
+    Mov = 1,
+    Add = 2,
+    Sub = 3,
+    Mad = 4,
+    Mul = 5,
+    Rcp = 6,
+    Rsq = 7,
+    Dp3 = 8,
+    Dp4 = 9,
+    Min = 10,
+    Max = 11,
+    Slt = 12,
+    Sge = 13,
+    Exp = 14,
+    Log = 15,
+    Lit = 16,
+    Dst = 17,
+    Frc = 19,
+    M4x4 = 20,
+    M4x3 = 21,
+    M3x4 = 22,
+    M3x3 = 23,
+    M3x2 = 24,
+    ExpP = 78,
+    LogP = 79,
+    Def = 81,
 };
 }  // namespace vs_tokens

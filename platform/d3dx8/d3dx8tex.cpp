@@ -44,23 +44,15 @@ std::vector<D3DFORMAT> Candidates(D3DFORMAT f)
 {
     switch (f) {
     case D3DFMT_UNKNOWN:
-    case D3DFMT_A8R8G8B8:
-        return {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
+    case D3DFMT_A8R8G8B8: return {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
     case D3DFMT_X8R8G8B8:
-    case D3DFMT_R8G8B8:
-        return {f, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5};
-    case D3DFMT_R5G6B5:
-        return {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
-    case D3DFMT_X1R5G5B5:
-        return {D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
-    case D3DFMT_A1R5G5B5:
-        return {D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8};
-    case D3DFMT_A4R4G4B4:
-        return {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5};
-    case D3DFMT_X4R4G4B4:
-        return {D3DFMT_X4R4G4B4, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8};
-    default:
-        return {f};
+    case D3DFMT_R8G8B8: return {f, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5};
+    case D3DFMT_R5G6B5: return {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
+    case D3DFMT_X1R5G5B5: return {D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
+    case D3DFMT_A1R5G5B5: return {D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8};
+    case D3DFMT_A4R4G4B4: return {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5};
+    case D3DFMT_X4R4G4B4: return {D3DFMT_X4R4G4B4, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8};
+    default: return {f};
     }
 }
 
@@ -179,11 +171,15 @@ bool WriteRow(BYTE* row, const uint32_t* argb, UINT count, D3DFORMAT format)
             row[i * 3 + 2] = static_cast<BYTE>(r);
             continue;
         case D3DFMT_R5G6B5: w16 = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); break;
-        case D3DFMT_X1R5G5B5: w16 = static_cast<uint16_t>(0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)); break;
+        case D3DFMT_X1R5G5B5:
+            w16 = static_cast<uint16_t>(0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+            break;
         case D3DFMT_A1R5G5B5:
             w16 = static_cast<uint16_t>((a >= 128 ? 0x8000 : 0) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
             break;
-        case D3DFMT_A4R4G4B4: w16 = static_cast<uint16_t>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)); break;
+        case D3DFMT_A4R4G4B4:
+            w16 = static_cast<uint16_t>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+            break;
         case D3DFMT_X4R4G4B4: w16 = static_cast<uint16_t>(0xF000 | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)); break;
         case D3DFMT_L8: row[i] = static_cast<BYTE>((r * 77 + g * 150 + b * 29) >> 8); continue;
         case D3DFMT_A8: row[i] = static_cast<BYTE>(a); continue;
@@ -223,7 +219,8 @@ HRESULT FillTexture(IDirect3DTexture8* tex, const Image& img, UINT width, UINT h
         if (FAILED(hr = tex->LockRect(l, &locked, nullptr, 0))) return hr;
         bool ok = true;
         for (UINT y = 0; y < h && ok; ++y)
-            ok = WriteRow(static_cast<BYTE*>(locked.pBits) + size_t(y) * locked.Pitch, &level[size_t(y) * w], w, format);
+            ok =
+                WriteRow(static_cast<BYTE*>(locked.pBits) + size_t(y) * locked.Pitch, &level[size_t(y) * w], w, format);
         tex->UnlockRect(l);
         if (!ok) {
             Trace("D3DXCreateTextureFromFile", "cannot write pixels in format " + std::to_string(format));
@@ -247,9 +244,12 @@ HRESULT D3DXCheckTextureRequirements(IDirect3DDevice8* device, UINT* width, UINT
     }
     UINT w = width ? *width : D3DX_DEFAULT, h = height ? *height : D3DX_DEFAULT;
     const bool wDefault = (w == 0 || w == D3DX_DEFAULT), hDefault = (h == 0 || h == D3DX_DEFAULT);
-    if (wDefault && hDefault) w = h = 256;
-    else if (wDefault) w = h;
-    else if (hDefault) h = w;
+    if (wDefault && hDefault)
+        w = h = 256;
+    else if (wDefault)
+        w = h;
+    else if (hDefault)
+        h = w;
 
     if (caps.TextureCaps & D3DPTEXTURECAPS_POW2) {
         w = RoundUpPow2(w);
@@ -257,7 +257,8 @@ HRESULT D3DXCheckTextureRequirements(IDirect3DDevice8* device, UINT* width, UINT
     }
     if (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) w = h = std::max(w, h);
     const bool pow2 = (caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0;
-    if (caps.MaxTextureWidth && w > caps.MaxTextureWidth) w = pow2 ? RoundDownPow2(caps.MaxTextureWidth) : caps.MaxTextureWidth;
+    if (caps.MaxTextureWidth && w > caps.MaxTextureWidth)
+        w = pow2 ? RoundDownPow2(caps.MaxTextureWidth) : caps.MaxTextureWidth;
     if (caps.MaxTextureHeight && h > caps.MaxTextureHeight)
         h = pow2 ? RoundDownPow2(caps.MaxTextureHeight) : caps.MaxTextureHeight;
     if (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) w = h = std::min(w, h);
@@ -298,7 +299,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID sr
             if (p == colorKey) p = 0;
 
     const D3DFORMAT natural = NaturalFormat(img);
-    if (srcInfo) *srcInfo = {img.width, img.height, 1, 1, natural, img.kind == d3dx_detail::ImageKind::Jpeg ? D3DXIFF_JPG : D3DXIFF_TGA};
+    if (srcInfo)
+        *srcInfo = {img.width, img.height, 1,
+                    1,         natural,    img.kind == d3dx_detail::ImageKind::Jpeg ? D3DXIFF_JPG : D3DXIFF_TGA};
     UINT w = (width == 0 || width == D3DX_DEFAULT) ? img.width : width;
     UINT h = (height == 0 || height == D3DX_DEFAULT) ? img.height : height;
     UINT levels = mipLevels;
@@ -322,9 +325,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID sr
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData, UINT srcDataSize,
                                           IDirect3DTexture8** texture)
 {
-    return D3DXCreateTextureFromFileInMemoryEx(device, srcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                               nullptr, texture);
+    return D3DXCreateTextureFromFileInMemoryEx(device, srcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               nullptr, nullptr, texture);
 }
 
 HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR srcFile, UINT width, UINT height, UINT mipLevels,

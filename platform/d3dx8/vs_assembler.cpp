@@ -24,10 +24,10 @@ struct OpInfo {
 };
 
 constexpr OpInfo kOps[] = {
-    {"nop", Nop, -1, 1}, {"mov", Mov, 1, 1},    {"add", Add, 2, 1},    {"sub", Sub, 2, 1},    {"mad", Mad, 3, 1},
-    {"mul", Mul, 2, 1},  {"rcp", Rcp, 1, 1},    {"rsq", Rsq, 1, 1},    {"dp3", Dp3, 2, 1},    {"dp4", Dp4, 2, 1},
-    {"min", Min, 2, 1},  {"max", Max, 2, 1},    {"slt", Slt, 2, 1},    {"sge", Sge, 2, 1},    {"exp", Exp, 1, 10},
-    {"log", Log, 1, 10}, {"lit", Lit, 1, 3},    {"dst", Dst, 2, 1},    {"frc", Frc, 1, 3},    {"m4x4", M4x4, 2, 4},
+    {"nop", Nop, -1, 1},  {"mov", Mov, 1, 1},   {"add", Add, 2, 1},   {"sub", Sub, 2, 1},   {"mad", Mad, 3, 1},
+    {"mul", Mul, 2, 1},   {"rcp", Rcp, 1, 1},   {"rsq", Rsq, 1, 1},   {"dp3", Dp3, 2, 1},   {"dp4", Dp4, 2, 1},
+    {"min", Min, 2, 1},   {"max", Max, 2, 1},   {"slt", Slt, 2, 1},   {"sge", Sge, 2, 1},   {"exp", Exp, 1, 10},
+    {"log", Log, 1, 10},  {"lit", Lit, 1, 3},   {"dst", Dst, 2, 1},   {"frc", Frc, 1, 3},   {"m4x4", M4x4, 2, 4},
     {"m4x3", M4x3, 2, 3}, {"m3x4", M3x4, 2, 4}, {"m3x3", M3x3, 2, 3}, {"m3x2", M3x2, 2, 2}, {"expp", ExpP, 1, 1},
     {"logp", LogP, 1, 1},
 };
@@ -76,10 +76,7 @@ public:
     std::string errors_;
 
 private:
-    void Error(const std::string& what)
-    {
-        errors_ += "(" + std::to_string(line_) + "): error: " + what + "\n";
-    }
+    void Error(const std::string& what) { errors_ += "(" + std::to_string(line_) + "): error: " + what + "\n"; }
 
     // Block comments become blanks, keeping line breaks so that line numbers stay true.
     void StripBlockComments()
@@ -253,7 +250,8 @@ private:
         const std::string t = Lower(text);
         auto numberAfter = [&](size_t prefix, long limit, const char* what) -> bool {
             const std::string digits = t.substr(prefix);
-            if (digits.empty() || digits.size() > 3) return Error(std::string("bad ") + what + " register '" + text + "'"), false;
+            if (digits.empty() || digits.size() > 3)
+                return Error(std::string("bad ") + what + " register '" + text + "'"), false;
             for (char c : digits)
                 if (!std::isdigit(static_cast<unsigned char>(c)))
                     return Error(std::string("bad ") + what + " register '" + text + "'"), false;
@@ -262,14 +260,42 @@ private:
             number = static_cast<DWORD>(n);
             return true;
         };
-        if (t == "opos") { type = RastOut; number = Position; return true; }
-        if (t == "ofog") { type = RastOut; number = Fog; return true; }
-        if (t == "opts") { type = RastOut; number = PointSize; return true; }
-        if (t == "a0") { type = Address; number = 0; return true; }
-        if (t.compare(0, 2, "od") == 0) { type = AttrOut; return numberAfter(2, 2, "colour output"); }
-        if (t.compare(0, 2, "ot") == 0) { type = TexCrdOut; return numberAfter(2, 8, "texture output"); }
-        if (t[0] == 'r') { type = Temp; return numberAfter(1, 12, "temporary"); }
-        if (t[0] == 'v') { type = Input; return numberAfter(1, 16, "input"); }
+        if (t == "opos") {
+            type = RastOut;
+            number = Position;
+            return true;
+        }
+        if (t == "ofog") {
+            type = RastOut;
+            number = Fog;
+            return true;
+        }
+        if (t == "opts") {
+            type = RastOut;
+            number = PointSize;
+            return true;
+        }
+        if (t == "a0") {
+            type = Address;
+            number = 0;
+            return true;
+        }
+        if (t.compare(0, 2, "od") == 0) {
+            type = AttrOut;
+            return numberAfter(2, 2, "colour output");
+        }
+        if (t.compare(0, 2, "ot") == 0) {
+            type = TexCrdOut;
+            return numberAfter(2, 8, "texture output");
+        }
+        if (t[0] == 'r') {
+            type = Temp;
+            return numberAfter(1, 12, "temporary");
+        }
+        if (t[0] == 'v') {
+            type = Input;
+            return numberAfter(1, 16, "input");
+        }
         if (t[0] == 'c') {
             type = Const;
             if (t.size() > 1 && t[1] == '[') {
@@ -318,7 +344,8 @@ private:
                 bits |= 1u << (kWriteMaskShift + idx);
             }
         }
-        if (type == Address && bits != (1u << kWriteMaskShift)) return Error("the address register is written as a0.x"), false;
+        if (type == Address && bits != (1u << kWriteMaskShift))
+            return Error("the address register is written as a0.x"), false;
         token = kParamBit | (type << kRegTypeShift) | number | bits;
         return true;
     }
@@ -359,7 +386,7 @@ private:
         }
         if (type == Const) constIndex = relative ? 1000 + static_cast<int>(number) : static_cast<int>(number);
         token = kParamBit | (type << kRegTypeShift) | number | swizzle | (negate ? kSrcModNeg : 0) |
-                (relative ? kRelativeAddress : 0);
+            (relative ? kRelativeAddress : 0);
         return true;
     }
 

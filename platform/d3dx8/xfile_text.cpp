@@ -26,7 +26,10 @@ struct Token {
     size_t len = 0;
     int line = 1;
 
-    bool Is(const char* word) const { return kind == Tok::Name && len == std::strlen(word) && std::memcmp(text, word, len) == 0; }
+    bool Is(const char* word) const
+    {
+        return kind == Tok::Name && len == std::strlen(word) && std::memcmp(text, word, len) == 0;
+    }
     std::string Str() const { return std::string(text, len); }
 };
 
@@ -104,7 +107,8 @@ private:
         default: break;
         }
         if (IsDigit(c) || c == '-' || c == '+' || c == '.') {
-            while (p_ < end_ && (IsDigit(*p_) || *p_ == '-' || *p_ == '+' || *p_ == '.' || *p_ == 'e' || *p_ == 'E')) ++p_;
+            while (p_ < end_ && (IsDigit(*p_) || *p_ == '-' || *p_ == '+' || *p_ == '.' || *p_ == 'e' || *p_ == 'E'))
+                ++p_;
             return Make(Tok::Number, start, static_cast<size_t>(p_ - start));
         }
         if (IsAlpha(c)) {
@@ -420,7 +424,8 @@ private:
     {
         ParsedMesh mesh;
         uint32_t vertexCount = 0, faceCount = 0;
-        if (!ReadCount(vertexCount, 6, error) || !ReadFloats(mesh.positions, size_t(vertexCount) * 3, error)) return false;
+        if (!ReadCount(vertexCount, 6, error) || !ReadFloats(mesh.positions, size_t(vertexCount) * 3, error))
+            return false;
         if (!ReadCount(faceCount, 8, error) || !ReadFaces(mesh.faces, faceCount, vertexCount, error)) return false;
         for (;;) {
             SkipSeparators();
@@ -554,7 +559,8 @@ private:
                 out_.attributes.push_back(attribute);
             }
         }
-        if (mesh.hasMaterials) out_.materials.insert(out_.materials.end(), mesh.materials.begin(), mesh.materials.end());
+        if (mesh.hasMaterials)
+            out_.materials.insert(out_.materials.end(), mesh.materials.begin(), mesh.materials.end());
     }
 
     Lexer lex_;

@@ -181,8 +181,8 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, IDirectDrawSurface7** o
         *out = primary;
         return DD_OK;
     }
-    if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT) || desc->dwWidth == 0 ||
-        desc->dwHeight == 0 || desc->dwWidth > 8192 || desc->dwHeight > 8192)
+    if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT) || desc->dwWidth == 0 || desc->dwHeight == 0 ||
+        desc->dwWidth > 8192 || desc->dwHeight > 8192)
         return DDERR_INVALIDPARAMS;
     DDPIXELFORMAT format = mode_;
     if (desc->dwFlags & DDSD_PIXELFORMAT) {
@@ -202,7 +202,8 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, IDirectDrawSurface7** o
         memCaps = 0;  // the driver puts it in system memory when video memory is full
     }
     Surface* s = new Surface(this, static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight), format,
-                             (caps & ~(DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY)) | (memCaps ? memCaps : DDSCAPS_SYSTEMMEMORY));
+                             (caps & ~(DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY)) |
+                                 (memCaps ? memCaps : DDSCAPS_SYSTEMMEMORY));
     if (desc->dwFlags & DDSD_CKSRCBLT) {
         s->key_ = desc->ddckCKSrcBlt;
         s->hasKey_ = true;

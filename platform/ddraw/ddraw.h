@@ -173,8 +173,7 @@ struct IDirectDrawSurface7 : IUnknown {
     // Null rect: the whole surface. The pitch is in bytes.
     virtual HRESULT Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE event) = 0;
     virtual HRESULT Unlock(LPRECT rect) = 0;
-    virtual HRESULT Blt(LPRECT destRect, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags,
-                        LPDDBLTFX fx) = 0;
+    virtual HRESULT Blt(LPRECT destRect, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx) = 0;
     virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags) = 0;
     virtual HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) = 0;
     virtual HRESULT GetFlipStatus(DWORD flags) = 0;

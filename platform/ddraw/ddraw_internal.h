@@ -61,7 +61,7 @@ inline DDPIXELFORMAT MakeFormat(int bpp, bool use555)
 inline bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b)
 {
     return a.dwRGBBitCount == b.dwRGBBitCount && a.dwRBitMask == b.dwRBitMask && a.dwGBitMask == b.dwGBitMask &&
-           a.dwBBitMask == b.dwBBitMask;
+        a.dwBBitMask == b.dwBBitMask;
 }
 
 // Any supported pixel to 0xRRGGBB, channels widened by repeating their top bits.
@@ -134,7 +134,7 @@ public:
     bool Inside(const RECT& r) const
     {
         return r.left < r.right && r.top < r.bottom && r.left >= 0 && r.top >= 0 && r.right <= width_ &&
-               r.bottom <= height_;
+            r.bottom <= height_;
     }
     uint32_t Get(int x, int y)
     {

@@ -67,7 +67,7 @@ bool PictureChanged(SDL_Window* window, SDL_Renderer* renderer, const SDL_Rect& 
     const uint64_t damage = PlatformPictureDamage();
     std::lock_guard<std::mutex> guard(g_presented.lock);
     const bool same = last.damage == damage && last.drawableW == dw && last.drawableH == dh && last.dst.x == dst.x &&
-                      last.dst.y == dst.y && last.dst.w == dst.w && last.dst.h == dst.h && last.rgb == g_presented.rgb;
+        last.dst.y == dst.y && last.dst.w == dst.w && last.dst.h == dst.h && last.rgb == g_presented.rgb;
     if (same) return false;
     last.rgb = g_presented.rgb;
     last.dst = dst;

@@ -183,7 +183,8 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, LPRECT s
             std::memmove(dst, from, static_cast<size_t>(w) * bpp);
         } else if (bpp == 2) {
             const uint16_t lo = static_cast<uint16_t>(src->key_.dwColorSpaceLowValue);
-            const uint16_t hi = static_cast<uint16_t>(std::max(src->key_.dwColorSpaceHighValue, src->key_.dwColorSpaceLowValue));
+            const uint16_t hi =
+                static_cast<uint16_t>(std::max(src->key_.dwColorSpaceHighValue, src->key_.dwColorSpaceLowValue));
             const uint16_t* f = reinterpret_cast<const uint16_t*>(from);
             uint16_t* t = reinterpret_cast<uint16_t*>(dst);
             if (src == this) {
@@ -280,7 +281,8 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* source, LPRECT source
         const int x0 = std::max(d.left, visible.left), x1 = std::min(d.right, visible.right);
         std::vector<int> columns(static_cast<size_t>(std::max(0, x1 - x0)));
         for (int x = x0; x < x1; ++x)
-            columns[static_cast<size_t>(x - x0)] = s.left + static_cast<int>(static_cast<int64_t>(x - d.left) * sw / dw);
+            columns[static_cast<size_t>(x - x0)] =
+                s.left + static_cast<int>(static_cast<int64_t>(x - d.left) * sw / dw);
         for (int y = std::max(d.top, visible.top); y < std::min(d.bottom, visible.bottom); ++y) {
             const int sy = s.top + static_cast<int>(static_cast<int64_t>(y - d.top) * sh / dh);
             const uint16_t* from = reinterpret_cast<const uint16_t*>(src->Row(sy));

@@ -31,7 +31,7 @@ bool IsList(const Control* c)
 bool IsButton(const Control* c)
 {
     return c->kind == DialogControlKind::Button || c->kind == DialogControlKind::DefButton ||
-           c->kind == DialogControlKind::CheckBox || c->kind == DialogControlKind::RadioButton;
+        c->kind == DialogControlKind::CheckBox || c->kind == DialogControlKind::RadioButton;
 }
 
 bool Focusable(const Control* c)
@@ -328,9 +328,7 @@ LRESULT ControlMessage(Dialog* d, Control* c, UINT message, WPARAM wParam, LPARA
         reinterpret_cast<char*>(lParam)[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case WM_SETREDRAW:
-        c->redraw = wParam != 0;
-        return 0;
+    case WM_SETREDRAW: c->redraw = wParam != 0; return 0;
     case WM_PAINT:  // InvalidateRect on the control: the dialog draws it
     case WM_ENABLE: return 0;
     default: break;

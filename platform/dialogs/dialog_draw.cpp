@@ -170,7 +170,7 @@ void DrawControl(Canvas& cv, const Control* c, bool focused)
     case DialogControlKind::CheckBox:
     case DialogControlKind::RadioButton: {
         bool buttonLike = c->kind == DialogControlKind::Button || c->kind == DialogControlKind::DefButton ||
-                          (c->kind == DialogControlKind::CheckBox && c->pushLike);
+            (c->kind == DialogControlKind::CheckBox && c->pushLike);
         if (buttonLike) {
             bool sunk = c->held || (c->pushLike && c->check == BST_CHECKED);
             bool isDefault = c->kind == DialogControlKind::DefButton;
@@ -213,8 +213,8 @@ void DrawControl(Canvas& cv, const Control* c, bool focused)
                     double dist = std::hypot(bx + xx - cx, by + yy - cy);
                     if (dist > 6.0) continue;
                     uint32_t color = dist > 5.0 ? ((xx + yy < 12) ? Shadow : Light)
-                                     : dist > 4.0 ? ((xx + yy < 12) ? DarkShadow : Face)
-                                                  : (c->enabled ? Light : Face);
+                        : dist > 4.0            ? ((xx + yy < 12) ? DarkShadow : Face)
+                                                : (c->enabled ? Light : Face);
                     cv.Fill(bx + xx, by + yy, 1, 1, color);
                     if (c->check == BST_CHECKED && dist < 2.2)
                         cv.Fill(bx + xx, by + yy, 1, 1, c->enabled ? Black : GreyText);

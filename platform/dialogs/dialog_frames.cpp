@@ -50,8 +50,8 @@ void Present(Dialog* d)
     if (!target) return;
     Canvas cv;
     RenderClient(d, cv);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cv.rgb.data(), cv.w, cv.h, 24, cv.w * 3,
-                                                             SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(cv.rgb.data(), cv.w, cv.h, 24, cv.w * 3, SDL_PIXELFORMAT_RGB24);
     if (!source) return;
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_FreeSurface(source);
@@ -148,8 +148,8 @@ void FrameTick()
     if (now - g_othersPresented >= std::chrono::milliseconds(100)) PlatformFramePresented();
     g_framesAfterMine = PlatformFrameCount();
     RunActions();
-    const bool eager = PlatformFixedStepActive() || g_ticker || g_driver || !g_actions.empty() ||
-                       PlatformPendingScriptEvents() > 0;
+    const bool eager =
+        PlatformFixedStepActive() || g_ticker || g_driver || !g_actions.empty() || PlatformPendingScriptEvents() > 0;
     g_tickMs = eager ? EagerTickMs : IdleTickMs;
     if (g_ticker) {
         auto ticker = g_ticker;

@@ -97,8 +97,10 @@ bool KeyDown(Dialog* d, int vk, bool shift)
         if (edit) EditErase(d, f, EraseSide::AfterCaret);
         return true;
     case VK_SPACE:
-        if (f && IsButton(f)) Click(d, f);
-        else if (f && f->kind == DialogControlKind::ComboBox) f->dropped = !f->dropped;
+        if (f && IsButton(f))
+            Click(d, f);
+        else if (f && f->kind == DialogControlKind::ComboBox)
+            f->dropped = !f->dropped;
         return true;
     case VK_RETURN:
         if (f && f->dropped) {
@@ -245,8 +247,8 @@ void MouseDown(Dialog* d, int x, int y)
             int index = c->top + (y - c->y - 2) / ListRowHeight();
             if (index < 0 || index >= static_cast<int>(c->items.size())) return;
             DWORD now = GetMessageTime();
-            bool twice = d->lastClickId == c->id && d->lastClickIndex == index &&
-                         now - d->lastClickTime <= GetDoubleClickTime();
+            bool twice =
+                d->lastClickId == c->id && d->lastClickIndex == index && now - d->lastClickTime <= GetDoubleClickTime();
             if (index != c->cursel) Select(d, c, index);
             if (twice) {
                 d->lastClickId = 0;

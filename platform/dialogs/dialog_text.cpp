@@ -40,10 +40,9 @@ std::mutex fontMutex;
 Font font;
 
 // Windows-1252 to Unicode for 0x80..0x9F; 0 where the code page has no character.
-const uint16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const uint16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 uint32_t Unicode(unsigned char c)
 {
@@ -64,8 +63,7 @@ bool Ready()
         font.library = nullptr;
         return false;
     }
-    if (FT_New_Face(font.library, FontPath, 0, &font.face) != 0 ||
-        FT_Set_Pixel_Sizes(font.face, 0, PixelSize) != 0) {
+    if (FT_New_Face(font.library, FontPath, 0, &font.face) != 0 || FT_Set_Pixel_Sizes(font.face, 0, PixelSize) != 0) {
         PlatformTrace("dialogs: cannot read %s (package fonts-dejavu-core); dialogs use the built-in 5 x 7 font",
                       FontPath);
         if (font.face) FT_Done_Face(font.face);

@@ -56,15 +56,14 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         return 0;
     case MsgFrameTick: FrameTick(); return 0;
     case MsgRunActions: RunActions(); return 0;
-    case WM_PAINT:
-        Present(d);
-        return 0;
+    case WM_PAINT: Present(d); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (!d->enabled || d->destroyed) return 0;
         if (msg == WM_SYSKEYDOWN) {
-            if (wParam == VK_F4) SendCommand(d, IDCANCEL);
+            if (wParam == VK_F4)
+                SendCommand(d, IDCANCEL);
             else if ((wParam >= 'A' && wParam <= 'Z') || (wParam >= '0' && wParam <= '9'))
                 MnemonicKey(d, static_cast<char>(wParam));
             else
@@ -104,7 +103,8 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         int notches = static_cast<SHORT>(HIWORD(wParam)) / 120;
         Control* target = nullptr;
         for (auto& c : d->controls)
-            if (c->visible && c->kind == DialogControlKind::ListBox && Inside(c.get(), p.x, p.y, c->h)) target = c.get();
+            if (c->visible && c->kind == DialogControlKind::ListBox && Inside(c.get(), p.x, p.y, c->h))
+                target = c.get();
         if (!target && Focused(d) && IsList(Focused(d))) target = Focused(d);
         if (target) {
             ScrollList(d, target, -3 * notches);

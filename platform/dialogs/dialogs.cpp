@@ -28,7 +28,8 @@ namespace dialogs_detail {
 // dialogs while it exits, after tables destroyed in order would be gone.
 // Dialogs by window; the records themselves are used on their own thread only.
 std::map<HWND, std::unique_ptr<Dialog>>& g_dialogs = *new std::map<HWND, std::unique_ptr<Dialog>>;
-std::vector<std::unique_ptr<Dialog>>& g_graveyard = *new std::vector<std::unique_ptr<Dialog>>;  // destroyed, freed when no call is running on them
+std::vector<std::unique_ptr<Dialog>>& g_graveyard =
+    *new std::vector<std::unique_ptr<Dialog>>;  // destroyed, freed when no call is running on them
 int g_wndProcDepth = 0;
 
 // What other threads may look up, under g_handleMutex.
@@ -196,7 +197,8 @@ HWND MakeDialog(HINSTANCE instance, const DialogTemplate* t, HWND parent, DLGPRO
     HWND centreOn = parent && IsWindow(parent) ? parent : PlatformMainWindow();
     if (centreOn) GetWindowRect(centreOn, &around);
     int x = (around.left + around.right - ow) / 2, y = (around.top + around.bottom - oh) / 2;
-    HWND hwnd = CreateWindowExA(0, ClassName, t->Title.c_str(), style, x, y, ow, oh, parent, nullptr, instance, nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, ClassName, t->Title.c_str(), style, x, y, ow, oh, parent, nullptr, instance, nullptr);
     if (!hwnd) {
         PlatformTrace("dialogs: no window for \"%s\"", t->Title.c_str());
         return nullptr;
@@ -487,8 +489,7 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size)
     LRESULT copied = 0;
     OnControl(GetDlgItem(dialog, id), copied, [=](Dialog*, Control* c) -> LRESULT {
         // A drop-down list reads as its chosen entry.
-        const std::string& s =
-            c->kind == DialogControlKind::ComboBox && c->cursel >= 0 ? c->items[c->cursel] : c->text;
+        const std::string& s = c->kind == DialogControlKind::ComboBox && c->cursel >= 0 ? c->items[c->cursel] : c->text;
         size_t n = std::min(s.size(), static_cast<size_t>(size) - 1);
         std::memcpy(text, s.data(), n);
         text[n] = 0;

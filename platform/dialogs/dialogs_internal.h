@@ -33,10 +33,10 @@ struct Control {
     int cursel = -1;
     int top = 0;
     bool dropped = false;
-    size_t limit = 30000;  // edit: characters the user may type
-    size_t caret = 0;      // edit: caret position
+    size_t limit = 30000;      // edit: characters the user may type
+    size_t caret = 0;          // edit: caret position
     bool allSelected = false;  // edit: the whole text is selected (typing replaces it)
-    bool held = false;     // a button held down by the mouse or the space bar
+    bool held = false;         // a button held down by the mouse or the space bar
 };
 
 struct Dialog {
@@ -56,7 +56,7 @@ struct Dialog {
     bool dirty = true;
     bool initialised = false;
     bool destroyed = false;  // WM_DESTROY came; the record lives until the calls on it returned
-    uint64_t order = 0;  // z-order: higher is nearer the front
+    uint64_t order = 0;      // z-order: higher is nearer the front
     // Double clicks in lists.
     DWORD lastClickTime = 0;
     int lastClickId = 0;
@@ -70,9 +70,9 @@ Dialog* FindDialog(HWND hwnd);
 Control* FindItem(Dialog* d, int id);
 
 // Drawing (dialog_draw.cpp).
-constexpr uint32_t Face = 0xD4D0C8, Shadow = 0x808080, DarkShadow = 0x404040, Light = 0xFFFFFF,
-                   Black = 0x000000, GreyText = 0x808080, Highlight = 0x0A246A, CaptionColor = 0x0A246A,
-                   CaptionEnd = 0xA6CAF0, InactiveCaption = 0x808080;
+constexpr uint32_t Face = 0xD4D0C8, Shadow = 0x808080, DarkShadow = 0x404040, Light = 0xFFFFFF, Black = 0x000000,
+                   GreyText = 0x808080, Highlight = 0x0A246A, CaptionColor = 0x0A246A, CaptionEnd = 0xA6CAF0,
+                   InactiveCaption = 0x808080;
 int ListRowHeight();
 int ComboBoxHeight();
 int VisibleRows(const Control* c);
@@ -93,10 +93,10 @@ bool ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type
 bool NobodyCanAnswer();
 
 // Messages of the layer's own, in the range of registered messages; never given to procedures.
-constexpr UINT MsgEndDialog = 0xC7D0;   // wParam: the result
+constexpr UINT MsgEndDialog = 0xC7D0;  // wParam: the result
 constexpr UINT MsgFrameTick = 0xC7D1;
 constexpr UINT MsgRunActions = 0xC7D2;
-constexpr UINT MsgCall = 0xC7D3;        // lParam: std::function<LRESULT()>*
+constexpr UINT MsgCall = 0xC7D3;          // lParam: std::function<LRESULT()>*
 constexpr UINT_PTR IdleTimerId = 0xD1A1;  // a modal dialog asks whether anybody can answer it
 constexpr DWORD IdleCheckMs = 200;
 constexpr const char* ClassName = "PlatformDialogWindow";
@@ -113,7 +113,7 @@ struct ControlEntry {
 // Dialogs by window; the records themselves are used on their own thread only.
 extern std::map<HWND, std::unique_ptr<Dialog>>& g_dialogs;
 extern std::vector<std::unique_ptr<Dialog>>& g_graveyard;  // destroyed, freed when no call is running on them
-extern int g_wndProcDepth;  // window procedure calls running; records are freed at 0
+extern int g_wndProcDepth;                                 // window procedure calls running; records are freed at 0
 // What other threads may look up, under g_handleMutex.
 extern std::mutex g_handleMutex;
 extern std::map<HWND, ControlEntry>& g_controls;

@@ -89,12 +89,14 @@ bool ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type
             escaped += ch;
             if (ch == '&') escaped += '&';
         }
-        t.Items.push_back({DialogControlKind::Static, -1, escaped, margin, margin + static_cast<int>(i) * lh, textW + 4, lh});
+        t.Items.push_back(
+            {DialogControlKind::Static, -1, escaped, margin, margin + static_cast<int>(i) * lh, textW + 4, lh});
     }
     int x = (width - buttonsW) / 2;
     for (size_t i = 0; i < state.buttons.size(); ++i) {
         t.Items.push_back({i == defaultIndex ? DialogControlKind::DefButton : DialogControlKind::Button,
-                           state.buttons[i].id, state.buttons[i].label, x, height - margin - buttonH, buttonW, buttonH});
+                           state.buttons[i].id, state.buttons[i].label, x, height - margin - buttonH, buttonW,
+                           buttonH});
         x += buttonW + gap;
     }
     HWND parent = owner && IsWindow(owner) ? owner : nullptr;

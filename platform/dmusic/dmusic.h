@@ -106,18 +106,18 @@ struct DMUS_AUDIOPARAMS {
     CLSID clsidDefaultSynth;
 };
 
-#define DMUS_PMSG_PART                                                                           \
-    DWORD dwSize;                                                                                \
-    REFERENCE_TIME rtTime;                                                                       \
-    MUSIC_TIME mtTime;                                                                           \
-    DWORD dwFlags;                                                                               \
-    DWORD dwPChannel;                                                                            \
-    DWORD dwVirtualTrackID;                                                                      \
-    IDirectMusicTool* pTool;                                                                     \
-    IDirectMusicGraph* pGraph;                                                                   \
-    DWORD dwType;                                                                                \
-    DWORD dwVoiceID;                                                                             \
-    DWORD dwGroupID;                                                                             \
+#define DMUS_PMSG_PART                                                                                                 \
+    DWORD dwSize;                                                                                                      \
+    REFERENCE_TIME rtTime;                                                                                             \
+    MUSIC_TIME mtTime;                                                                                                 \
+    DWORD dwFlags;                                                                                                     \
+    DWORD dwPChannel;                                                                                                  \
+    DWORD dwVirtualTrackID;                                                                                            \
+    IDirectMusicTool* pTool;                                                                                           \
+    IDirectMusicGraph* pGraph;                                                                                         \
+    DWORD dwType;                                                                                                      \
+    DWORD dwVoiceID;                                                                                                   \
+    DWORD dwGroupID;                                                                                                   \
     IUnknown* punkUser;
 
 struct DMUS_PMSG {
@@ -147,8 +147,7 @@ struct IDirectMusicSegment : IUnknown {
     virtual HRESULT GetLength(MUSIC_TIME* pmtLength) = 0;
     virtual HRESULT SetRepeats(DWORD dwRepeats) = 0;
     virtual HRESULT GetRepeats(DWORD* pdwRepeats) = 0;
-    virtual HRESULT SetParam(REFGUID rguidType, DWORD dwGroupBits, DWORD dwIndex, MUSIC_TIME mtTime,
-                             void* pParam) = 0;
+    virtual HRESULT SetParam(REFGUID rguidType, DWORD dwGroupBits, DWORD dwIndex, MUSIC_TIME mtTime, void* pParam) = 0;
 };
 
 struct IDirectMusicSegment8 : IDirectMusicSegment {
@@ -166,8 +165,8 @@ struct IDirectMusicSegmentState8 : IDirectMusicSegmentState {};
 
 struct IDirectMusicLoader8 : IUnknown {
     virtual HRESULT SetSearchDirectory(REFGUID rguidClass, const wchar_t* pwzPath, BOOL fClear) = 0;
-    virtual HRESULT LoadObjectFromFile(REFGUID rguidClassID, REFIID iidInterfaceID,
-                                       const wchar_t* pwzFilePath, void** ppObject) = 0;
+    virtual HRESULT LoadObjectFromFile(REFGUID rguidClassID, REFIID iidInterfaceID, const wchar_t* pwzFilePath,
+                                       void** ppObject) = 0;
     virtual HRESULT GetObject(DMUS_OBJECTDESC* pDesc, REFIID riid, void** ppv) = 0;
 };
 
@@ -179,10 +178,9 @@ struct IDirectMusicPerformance8 : IUnknown {
     virtual HRESULT CreateStandardAudioPath(DWORD dwType, DWORD dwPChannelCount, BOOL fActivate,
                                             IDirectMusicAudioPath8** ppNewPath) = 0;
     virtual HRESULT GetDefaultAudioPath(IDirectMusicAudioPath8** ppAudioPath) = 0;
-    virtual HRESULT PlaySegmentEx(IUnknown* pSource, const wchar_t* pwzSegmentName,
-                                  IUnknown* pTransition, DWORD dwFlags, LONGLONG i64StartTime,
-                                  IDirectMusicSegmentState** ppSegmentState, IUnknown* pFrom,
-                                  IUnknown* pAudioPath) = 0;
+    virtual HRESULT PlaySegmentEx(IUnknown* pSource, const wchar_t* pwzSegmentName, IUnknown* pTransition,
+                                  DWORD dwFlags, LONGLONG i64StartTime, IDirectMusicSegmentState** ppSegmentState,
+                                  IUnknown* pFrom, IUnknown* pAudioPath) = 0;
     // Stops a segment (every state of it), a segment state, or with a null object everything.
     virtual HRESULT StopEx(IUnknown* pObjectToStop, LONGLONG i64StopTime, DWORD dwFlags) = 0;
     virtual HRESULT IsPlaying(IDirectMusicSegment* pSegment, IDirectMusicSegmentState* pSegState) = 0;
@@ -200,5 +198,4 @@ struct IDirectMusicPerformance8 : IUnknown {
 
 // The class factory of this layer (CoCreateInstance reaches it too): CLSID_DirectMusicLoader and
 // CLSID_DirectMusicPerformance.
-HRESULT DirectMusicCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
-                                  void** ppv);
+HRESULT DirectMusicCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv);

@@ -113,7 +113,8 @@ public:
             ok = false;
             error = "no data chunk";
             for (size_t pos = 12; pos + 8 <= size;) {
-                uint32_t len = data[pos + 4] | (data[pos + 5] << 8) | (data[pos + 6] << 16) | (uint32_t(data[pos + 7]) << 24);
+                uint32_t len =
+                    data[pos + 4] | (data[pos + 5] << 8) | (data[pos + 6] << 16) | (uint32_t(data[pos + 7]) << 24);
                 if (len > size - pos - 8) {
                     error = "chunk runs past the end of the file";
                     break;

@@ -48,9 +48,9 @@ void PerformanceImpl::ResetBlock(PlayState& s)
     if (!synth) return;
     for (int c = 0; c < 16; ++c) {
         int ch = s.block * 16 + c;
-        fluid_synth_cc(synth, ch, 121, 0);   // reset all controllers
-        fluid_synth_cc(synth, ch, 7, 100);   // channel volume at General MIDI's default
-        fluid_synth_cc(synth, ch, 10, 64);   // pan to the centre
+        fluid_synth_cc(synth, ch, 121, 0);        // reset all controllers
+        fluid_synth_cc(synth, ch, 7, 100);        // channel volume at General MIDI's default
+        fluid_synth_cc(synth, ch, 10, 64);        // pan to the centre
         fluid_synth_pitch_bend(synth, ch, 8192);  // no bend
         fluid_synth_program_change(synth, ch, 0);
     }
@@ -155,8 +155,7 @@ void PerformanceImpl::AdvanceMidi(PlayState& s, int frames)
         }
         double limit = std::min(target, length);
         while (s.nextEvent < song.events.size() &&
-               (song.events[s.nextEvent].tick < limit ||
-                (target >= length && song.events[s.nextEvent].tick <= length)))
+               (song.events[s.nextEvent].tick < limit || (target >= length && song.events[s.nextEvent].tick <= length)))
             Dispatch(s, song.events[s.nextEvent++]);
         if (target < length) {
             s.position = target;

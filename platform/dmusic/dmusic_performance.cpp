@@ -21,8 +21,8 @@ HRESULT PerformanceImpl::QueryInterface(REFIID riid, void** out)
     return E_NOINTERFACE;
 }
 
-HRESULT PerformanceImpl::InitAudio(IDirectMusic** directMusic, IDirectSound** directSound, HWND,
-                                   DWORD defaultPathType, DWORD pchannels, DWORD, DMUS_AUDIOPARAMS*)
+HRESULT PerformanceImpl::InitAudio(IDirectMusic** directMusic, IDirectSound** directSound, HWND, DWORD defaultPathType,
+                                   DWORD pchannels, DWORD, DMUS_AUDIOPARAMS*)
 {
     if (initialised_) return DMUS_E_ALREADY_INITED;
     if ((directMusic && *directMusic) || (directSound && *directSound)) {
@@ -157,8 +157,7 @@ HRESULT PerformanceImpl::PlaySegmentEx(IUnknown* source, const wchar_t*, IUnknow
         state->path->blockUse[best]++;
         ResetBlock(*state);
     }
-    Record(dmusic_testing::EventKind::SegmentStart, *state,
-           state->content->midi ? CurrentTempo(*state) : 0.0);
+    Record(dmusic_testing::EventKind::SegmentStart, *state, state->content->midi ? CurrentTempo(*state) : 0.0);
     Notify(*state, DMUS_NOTIFICATION_SEGSTART);
     if (!state->secondary) primary_ = state.get();
     states_.push_back(std::move(state));
@@ -180,7 +179,7 @@ HRESULT PerformanceImpl::StopEx(IUnknown* object, LONGLONG, DWORD)
         for (auto& s : states_) {
             if (s->finished) continue;
             bool match = !object || (segment && s->object->Segment() == segment) ||
-                         (stateObject && s->object == stateObject) || (path && s->path == path->mix);
+                (stateObject && s->object == stateObject) || (path && s->path == path->mix);
             if (match) Finish(*s, DMUS_NOTIFICATION_SEGABORT);
         }
         RemoveFinished();

@@ -22,9 +22,9 @@ enum class EventKind {
     SegmentLoop,
     SegmentEnd,
     SegmentAbort,
-    NoteOn,        // channel (synthesiser channel), key
-    Tempo,         // value = beats per minute now in force
-    Volume,        // value = hundredths of a decibel set on a path
+    NoteOn,  // channel (synthesiser channel), key
+    Tempo,   // value = beats per minute now in force
+    Volume,  // value = hundredths of a decibel set on a path
 };
 
 struct Event {

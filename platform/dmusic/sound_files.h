@@ -40,10 +40,10 @@ struct TempoChange {
 struct MidiSong {
     int format = 0;
     int trackCount = 0;
-    int division = 0;  // ticks per quarter note
-    std::vector<MidiEvent> events;     // all tracks merged, in time order
-    std::vector<TempoChange> tempos;   // the file's own tempo map, in time order
-    uint32_t lengthTicks = 0;          // the latest end of any track
+    int division = 0;                 // ticks per quarter note
+    std::vector<MidiEvent> events;    // all tracks merged, in time order
+    std::vector<TempoChange> tempos;  // the file's own tempo map, in time order
+    uint32_t lengthTicks = 0;         // the latest end of any track
 
     // The file's tempo (beats per minute) in force at a tick; 120 before any tempo event.
     double TempoAt(uint32_t tick) const;

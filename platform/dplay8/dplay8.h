@@ -137,8 +137,8 @@ struct IDirectPlay8Address;
 struct IDirectPlay8LobbiedApplication;
 
 struct DPN_APPLICATION_DESC {
-    DWORD dwSize;  // sizeof(DPN_APPLICATION_DESC)
-    DWORD dwFlags;  // DPNSESSION_*
+    DWORD dwSize;       // sizeof(DPN_APPLICATION_DESC)
+    DWORD dwFlags;      // DPNSESSION_*
     GUID guidInstance;  // the session; made by Host
     GUID guidApplication;
     DWORD dwMaxPlayers;  // 0: no limit
@@ -153,7 +153,7 @@ struct DPN_APPLICATION_DESC {
 typedef DPN_APPLICATION_DESC* PDPN_APPLICATION_DESC;
 
 struct DPN_PLAYER_INFO {
-    DWORD dwSize;  // sizeof(DPN_PLAYER_INFO)
+    DWORD dwSize;       // sizeof(DPN_PLAYER_INFO)
     DWORD dwInfoFlags;  // DPNINFO_NAME (DPNINFO_DATA is not provided)
     PWSTR pwszName;
     PVOID pvData;
@@ -322,7 +322,7 @@ extern const GUID IID_IDirectPlay8LobbiedApplication;
 // names the resolver knows ("localhost"); ports are DWORDs.
 #define DPNA_KEY_HOSTNAME L"hostname"
 #define DPNA_KEY_PORT L"port"
-#define DPNA_DATATYPE_STRING 0x0001       // WCHAR text with its terminator
+#define DPNA_DATATYPE_STRING 0x0001  // WCHAR text with its terminator
 #define DPNA_DATATYPE_DWORD 0x0002
 #define DPNA_DATATYPE_GUID 0x0003
 #define DPNA_DATATYPE_BINARY 0x0004
@@ -334,8 +334,7 @@ struct IDirectPlay8Address : public IUnknown {
     virtual HRESULT SetSP(const GUID* pguidSP) = 0;
     virtual HRESULT GetSP(GUID* pguidSP) = 0;
     // Keeps any component; "hostname" must be text and "port" a DWORD.
-    virtual HRESULT AddComponent(const WCHAR* pwszName, const void* lpvData, DWORD dwDataSize,
-                                 DWORD dwDataType) = 0;
+    virtual HRESULT AddComponent(const WCHAR* pwszName, const void* lpvData, DWORD dwDataSize, DWORD dwDataType) = 0;
     // DPNERR_DOESNOTEXIST when absent; DPNERR_BUFFERTOOSMALL (size in *pdwBufferSize) when short.
     virtual HRESULT GetComponentByName(const WCHAR* pwszName, void* pvBuffer, DWORD* pdwBufferSize,
                                        DWORD* pdwDataType) = 0;
@@ -372,8 +371,8 @@ struct IDirectPlay8Peer : public IUnknown {
     // Host only (DPNERR_NOTHOST): the maximum players and the session name.
     virtual HRESULT SetApplicationDesc(const DPN_APPLICATION_DESC* pad, DWORD dwFlags) = 0;
     // The local player's name, before Host/Connect or during a session (then told to the others).
-    virtual HRESULT SetPeerInfo(const DPN_PLAYER_INFO* pdpnPlayerInfo, PVOID pvAsyncContext,
-                                DPNHANDLE* phAsyncHandle, DWORD dwFlags) = 0;
+    virtual HRESULT SetPeerInfo(const DPN_PLAYER_INFO* pdpnPlayerInfo, PVOID pvAsyncContext, DPNHANDLE* phAsyncHandle,
+                                DWORD dwFlags) = 0;
     // Size first, as EnumServiceProviders; the name follows the structure in the buffer.
     virtual HRESULT GetPeerInfo(DPNID dpnid, DPN_PLAYER_INFO* pdpnPlayerInfo, DWORD* pdwSize, DWORD dwFlags) = 0;
     // DPNERR_NOTREADY before the player's DPN_MSGID_CREATE_PLAYER has been handled,

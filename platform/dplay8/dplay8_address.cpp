@@ -264,8 +264,7 @@ AddressImpl* MakeHostAddress(const sockaddr_in& where)
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &where.sin_addr, text, sizeof text);
     std::wstring host = FromUtf8(text);
-    a->AddComponent(DPNA_KEY_HOSTNAME, host.c_str(), (DWORD)((host.size() + 1) * sizeof(WCHAR)),
-                    DPNA_DATATYPE_STRING);
+    a->AddComponent(DPNA_KEY_HOSTNAME, host.c_str(), (DWORD)((host.size() + 1) * sizeof(WCHAR)), DPNA_DATATYPE_STRING);
     DWORD port = ntohs(where.sin_port);
     a->AddComponent(DPNA_KEY_PORT, &port, sizeof port, DPNA_DATATYPE_DWORD);
     return a;

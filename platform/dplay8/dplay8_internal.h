@@ -246,8 +246,8 @@ public:
                    DPNHANDLE* handle, DWORD flags) override;
     HRESULT GetSPCaps(const GUID* sp, DPN_SP_CAPS* caps, DWORD flags) override;
     HRESULT Host(const DPN_APPLICATION_DESC* desc, IDirectPlay8Address** devices, DWORD deviceCount,
-                 const DPN_SECURITY_DESC* security, const DPN_SECURITY_CREDENTIALS* credentials,
-                 void* playerContext, DWORD flags) override;
+                 const DPN_SECURITY_DESC* security, const DPN_SECURITY_CREDENTIALS* credentials, void* playerContext,
+                 DWORD flags) override;
     HRESULT GetApplicationDesc(DPN_APPLICATION_DESC* buffer, DWORD* size, DWORD flags) override;
     HRESULT SetApplicationDesc(const DPN_APPLICATION_DESC* desc, DWORD flags) override;
     HRESULT SetPeerInfo(const DPN_PLAYER_INFO* info, PVOID asyncContext, DPNHANDLE* handle, DWORD flags) override;
@@ -319,9 +319,10 @@ private:
         uint64_t endAt = 0;  // after the last round
         void* userContext = nullptr;
         IDirectPlay8Address* device = nullptr;  // owned duplicate
-        bool anyAddress = false;  // a broadcast goes out: answers come from addresses not named
-        uint64_t restUntil = 0;   // the socket is not polled before then (see DATAGRAM_REST_MS)
-        std::shared_ptr<std::atomic<int>> queued = std::make_shared<std::atomic<int>>(0);  // answers posted, not yet delivered
+        bool anyAddress = false;                // a broadcast goes out: answers come from addresses not named
+        uint64_t restUntil = 0;                 // the socket is not polled before then (see DATAGRAM_REST_MS)
+        std::shared_ptr<std::atomic<int>> queued =
+            std::make_shared<std::atomic<int>>(0);  // answers posted, not yet delivered
 
         // An answer can come only from where a query went.
         bool Asked(const sockaddr_in& from) const;

@@ -316,7 +316,8 @@ HRESULT PeerImpl::EnumServiceProviders(const GUID* sp, const GUID*, DPN_SERVICE_
 HRESULT PeerImpl::GetSPCaps(const GUID* sp, DPN_SP_CAPS* caps, DWORD flags)
 {
     if (!sp || !caps) return DPNERR_INVALIDPOINTER;
-    if (*sp != CLSID_DP8SP_TCPIP) return Fail("IDirectPlay8Peer::GetSPCaps", DPNERR_DOESNOTEXIST, GuidText(*sp).c_str());
+    if (*sp != CLSID_DP8SP_TCPIP)
+        return Fail("IDirectPlay8Peer::GetSPCaps", DPNERR_DOESNOTEXIST, GuidText(*sp).c_str());
     if (caps->dwSize != sizeof(DPN_SP_CAPS)) return Fail("IDirectPlay8Peer::GetSPCaps", DPNERR_INVALIDPARAM, "dwSize");
     if (flags) return Fail("IDirectPlay8Peer::GetSPCaps", DPNERR_INVALIDFLAGS, "");
     {
@@ -523,8 +524,7 @@ HRESULT PeerImpl::EnumHosts(PDPN_APPLICATION_DESC desc, IDirectPlay8Address* hos
     AddressImpl* dev = device ? AsAddressImpl(device) : nullptr;
     if (!dev || !dev->HasSP()) return Fail(call, DPNERR_INVALIDDEVICEADDRESS, "no service provider");
     AddressImpl* hostAddr = host ? AsAddressImpl(host) : nullptr;
-    if (host && (!hostAddr || !hostAddr->HasSP()))
-        return Fail(call, DPNERR_INVALIDHOSTADDRESS, "no service provider");
+    if (host && (!hostAddr || !hostAddr->HasSP())) return Fail(call, DPNERR_INVALIDHOSTADDRESS, "no service provider");
 
     std::vector<in_addr> hosts;
     std::string hostName;
@@ -641,8 +641,7 @@ HRESULT PeerImpl::SendTo(DPNID to, const DPN_BUFFER_DESC* buffers, DWORD count, 
 {
     const char* call = "IDirectPlay8Peer::SendTo";
     const DWORD known = DPNSEND_SYNC | DPNSEND_NOCOPY | DPNSEND_NOCOMPLETE | DPNSEND_COMPLETEONPROCESS |
-                        DPNSEND_GUARANTEED | DPNSEND_NONSEQUENTIAL | DPNSEND_NOLOOPBACK | DPNSEND_PRIORITY_LOW |
-                        DPNSEND_PRIORITY_HIGH;
+        DPNSEND_GUARANTEED | DPNSEND_NONSEQUENTIAL | DPNSEND_NOLOOPBACK | DPNSEND_PRIORITY_LOW | DPNSEND_PRIORITY_HIGH;
     if (flags & ~known) return Fail(call, DPNERR_INVALIDFLAGS, "");
     if (!buffers || count == 0) return DPNERR_INVALIDPOINTER;
     std::vector<uint8_t> message;
@@ -742,7 +741,8 @@ HRESULT PeerImpl::GetPeerInfo(DPNID id, DPN_PLAYER_INFO* info, DWORD* size, DWOR
         *size = need;
         return DPNERR_BUFFERTOOSMALL;
     }
-    if (info->dwSize != sizeof(DPN_PLAYER_INFO)) return Fail("IDirectPlay8Peer::GetPeerInfo", DPNERR_INVALIDPARAM, "dwSize");
+    if (info->dwSize != sizeof(DPN_PLAYER_INFO))
+        return Fail("IDirectPlay8Peer::GetPeerInfo", DPNERR_INVALIDPARAM, "dwSize");
     WCHAR* text = reinterpret_cast<WCHAR*>(reinterpret_cast<BYTE*>(info) + sizeof(DPN_PLAYER_INFO));
     memcpy(text, p.name.c_str(), (p.name.size() + 1) * sizeof(WCHAR));
     info->dwInfoFlags = DPNINFO_NAME | DPNINFO_DATA;

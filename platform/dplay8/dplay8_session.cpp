@@ -333,9 +333,7 @@ void PeerImpl::HandleHostFrame(int connId, uint8_t type, Reader& r)
     case FRAME_KEEPALIVE:
         if (!r.AtEnd()) break;
         return;
-    case FRAME_LEAVE:
-        HostLostGuestLocked(connId, DPNDESTROYPLAYERREASON_NORMAL);
-        return;
+    case FRAME_LEAVE: HostLostGuestLocked(connId, DPNDESTROYPLAYERREASON_NORMAL); return;
     case FRAME_INFO: {
         r.U32();
         std::wstring name = r.Text();
@@ -347,8 +345,7 @@ void PeerImpl::HandleHostFrame(int connId, uint8_t type, Reader& r)
         BroadcastToGuestsLocked(FRAME_INFO, w.bytes, connId);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     PlatformTrace("DirectPlay: player %08X sent a malformed frame (type %u); dropping him", from, type);
     HostLostGuestLocked(connId, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
@@ -453,8 +450,7 @@ void PeerImpl::HandleGuestFrame(int connId, uint8_t type, Reader& r)
     case FRAME_KEEPALIVE:
         if (!r.AtEnd()) break;
         return;
-    default:
-        break;
+    default: break;
     }
     PlatformTrace("DirectPlay: the host sent a malformed frame (type %u); leaving the session", type);
     TerminateLocked(DPNERR_CONNECTIONLOST, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
@@ -497,14 +493,10 @@ void KeepOnlyQueries(int udpFd)
     // The program sees the datagram from its UDP header on; words are loaded big-endian.
     constexpr uint32_t at = sizeof(udphdr);
     sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, at + QUERY_SIZE, 0, 5),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, htonl(QUERY_MAGIC), 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at + 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, htonl(PROTOCOL_VERSION), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFF),
-        BPF_STMT(BPF_RET | BPF_K, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, at + QUERY_SIZE, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at),     BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, htonl(QUERY_MAGIC), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at + 4), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, htonl(PROTOCOL_VERSION), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFF),      BPF_STMT(BPF_RET | BPF_K, 0),
     };
     sock_fprog program{(unsigned short)(sizeof code / sizeof code[0]), code};
     if (setsockopt(udpFd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
@@ -618,8 +610,8 @@ void PeerImpl::HandleEnumResponse(size_t index)
             desc.dwCurrentPlayers = current;
             desc.pwszSessionName = d.name.data();
             AddressImpl* sender = MakeHostAddress(host);
-            DPNMSG_ENUM_HOSTS_RESPONSE m{sizeof(DPNMSG_ENUM_HOSTS_RESPONSE), sender, device, &desc, nullptr, 0,
-                                         userContext, latency};
+            DPNMSG_ENUM_HOSTS_RESPONSE m{
+                sizeof(DPNMSG_ENUM_HOSTS_RESPONSE), sender, device, &desc, nullptr, 0, userContext, latency};
             Deliver(DPN_MSGID_ENUM_HOSTS_RESPONSE, &m);
             sender->Release();
             if (device) device->Release();
@@ -775,8 +767,7 @@ void PeerImpl::IoLoop()
             const int tag = tags[i].first;
             if (tag == TAG_WAKE) {
                 char drain[64];
-                while (read(wake_[0], drain, sizeof drain) > 0) {
-                }
+                while (read(wake_[0], drain, sizeof drain) > 0) {}
             } else if (tag == TAG_LISTEN) {
                 accepting = true;  // after the connections, so that those already there greet first
             } else if (tag == TAG_QUERY) {

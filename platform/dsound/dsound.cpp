@@ -40,8 +40,8 @@ float Gain(LONG hundredths)
 bool ValidPcm(const WAVEFORMATEX& f)
 {
     return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
-           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) && f.nSamplesPerSec >= 100 &&
-           f.nSamplesPerSec <= 200000 && f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
+        (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) && f.nSamplesPerSec >= 100 && f.nSamplesPerSec <= 200000 &&
+        f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
 }
 
 // The one mixer behind every DirectSound object: the device, its format and the buffers.
@@ -104,8 +104,8 @@ public:
     HRESULT GetVolume(LONG* volume) override;
     HRESULT GetPan(LONG* pan) override;
     HRESULT GetStatus(DWORD* status) override;
-    HRESULT Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2,
-                 DWORD* bytes2, DWORD flags) override;
+    HRESULT Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2, DWORD* bytes2,
+                 DWORD flags) override;
     HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override;
     HRESULT SetCurrentPosition(DWORD position) override;
     HRESULT SetFormat(LPCWAVEFORMATEX format) override;
@@ -149,10 +149,7 @@ public:
     HRESULT GetVolume(LONG* volume) override;
     HRESULT GetPan(LONG* pan) override;
     HRESULT GetStatus(DWORD* status) override;
-    HRESULT Lock(DWORD, DWORD, void**, DWORD*, void**, DWORD*, DWORD) override
-    {
-        return Unsupported("Lock");
-    }
+    HRESULT Lock(DWORD, DWORD, void**, DWORD*, void**, DWORD*, DWORD) override { return Unsupported("Lock"); }
     HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override;
     HRESULT SetCurrentPosition(DWORD) override { return Unsupported("SetCurrentPosition"); }
     HRESULT SetFormat(LPCWAVEFORMATEX format) override;
@@ -179,10 +176,8 @@ public:
     ~DirectSoundObject() override;
     bool Start();
 
-    HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer,
-                              IUnknown* outer) override;
-    HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original,
-                                 LPDIRECTSOUNDBUFFER* duplicate) override;
+    HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, IUnknown* outer) override;
+    HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate) override;
     HRESULT SetCooperativeLevel(HWND window, DWORD level) override;
 
     DWORD level = 0;
@@ -269,8 +264,7 @@ void SecondaryBuffer::MixInto(float* acc, int frames, int deviceRate, int device
 
 // ---- secondary buffers ----
 
-SecondaryBuffer::SecondaryBuffer(DirectSoundObject* owner, std::shared_ptr<SoundData> data,
-                                 DWORD flags)
+SecondaryBuffer::SecondaryBuffer(DirectSoundObject* owner, std::shared_ptr<SoundData> data, DWORD flags)
     : owner_(owner), data_(std::move(data)), flags_(flags)
 {
     owner_->AddRef();
@@ -341,12 +335,12 @@ HRESULT SecondaryBuffer::GetStatus(DWORD* status)
     if (!status) return Fail(DSERR_INVALIDPARAM, "GetStatus: no output");
     std::lock_guard<std::mutex> hold(TheMixer().lock);
     *status = (playing_ ? DSBSTATUS_PLAYING : 0) | (playing_ && looping_ ? DSBSTATUS_LOOPING : 0) |
-              (lost ? DSBSTATUS_BUFFERLOST : 0);
+        (lost ? DSBSTATUS_BUFFERLOST : 0);
     return DS_OK;
 }
 
-HRESULT SecondaryBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2,
-                              DWORD* bytes2, DWORD flags)
+HRESULT SecondaryBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2, DWORD* bytes2,
+                              DWORD flags)
 {
     if (!ptr1 || !bytes1) return Fail(DSERR_INVALIDPARAM, "Lock: no output");
     std::lock_guard<std::mutex> hold(TheMixer().lock);
@@ -598,8 +592,7 @@ HRESULT DirectSoundObject::SetCooperativeLevel(HWND, DWORD lvl)
     return DS_OK;
 }
 
-HRESULT DirectSoundObject::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer,
-                                             IUnknown* outer)
+HRESULT DirectSoundObject::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, IUnknown* outer)
 {
     if (!buffer) return Fail(DSERR_INVALIDPARAM, "CreateSoundBuffer: no output");
     *buffer = nullptr;
@@ -626,8 +619,7 @@ HRESULT DirectSoundObject::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUND
     return DS_OK;
 }
 
-HRESULT DirectSoundObject::DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original,
-                                                LPDIRECTSOUNDBUFFER* duplicate)
+HRESULT DirectSoundObject::DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate)
 {
     if (!duplicate) return Fail(DSERR_INVALIDPARAM, "DuplicateSoundBuffer: no output");
     *duplicate = nullptr;

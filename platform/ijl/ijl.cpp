@@ -53,7 +53,9 @@ inline void StorePixel(BYTE* out, DWORD channels, IJL_COLOR color, const JSAMPLE
 {
     BYTE r, g, b;
     if (space == JCS_RGB) {
-        r = in[0]; g = in[1]; b = in[2];
+        r = in[0];
+        g = in[1];
+        b = in[2];
     } else if (space == JCS_CMYK) {
         // Adobe writes CMYK inverted: the stored value is already 255 - ink.
         r = static_cast<BYTE>(in[0] * in[3] / 255);
@@ -120,8 +122,8 @@ IJLERR DecodeMemory(JPEG_CORE_PROPERTIES* p, const BYTE* data, size_t size, bool
     }
 
     const DWORD height = static_cast<DWORD>(p->DIBHeight < 0 ? -static_cast<int64_t>(p->DIBHeight) : p->DIBHeight);
-    if (!p->DIBBytes || p->DIBWidth != cinfo.image_width || height != cinfo.image_height ||
-        p->DIBChannels < 1 || p->DIBChannels > 4) {
+    if (!p->DIBBytes || p->DIBWidth != cinfo.image_width || height != cinfo.image_height || p->DIBChannels < 1 ||
+        p->DIBChannels > 4) {
         jpeg_destroy_decompress(&cinfo);
         return IJL_INVALID_JPEG_PROPERTIES;
     }

@@ -14,8 +14,10 @@ std::map<int, PlatformCursorShape> cursorResources;
 struct CursorTag {
     PlatformCursorShape shape;
 };
-CursorTag systemCursors[5] = {{PlatformCursorShape::Arrow}, {PlatformCursorShape::Hand},
-                              {PlatformCursorShape::IBeam}, {PlatformCursorShape::Wait},
+CursorTag systemCursors[5] = {{PlatformCursorShape::Arrow},
+                              {PlatformCursorShape::Hand},
+                              {PlatformCursorShape::IBeam},
+                              {PlatformCursorShape::Wait},
                               {PlatformCursorShape::Cross}};
 // The pointer starts as the arrow, as on the desktop; SetCursor(NULL) hides it.
 HCURSOR currentCursor = reinterpret_cast<HCURSOR>(&systemCursors[0]);
@@ -89,8 +91,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
         }
     } else {
         auto it = cursorResources.find(id);
-        if (it != cursorResources.end())
-            return reinterpret_cast<HCURSOR>(&systemCursors[static_cast<int>(it->second)]);
+        if (it != cursorResources.end()) return reinterpret_cast<HCURSOR>(&systemCursors[static_cast<int>(it->second)]);
     }
     PlatformTrace("LoadCursorA: no cursor %d%s", id, instance ? " among the program's resources" : "");
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);

@@ -40,7 +40,7 @@ void TakeDueScreenshots(uint64_t frame);
 // Start-up (startup.cpp)
 bool IsMainThread();
 void NoteMainThread();  // the calling thread runs the game, unless one was named already
-bool VideoReady();  // SDL video is up (events can be polled)
+bool VideoReady();      // SDL video is up (events can be polled)
 
 // Messages (messages.cpp)
 void PumpEvents();  // SDL events, script input, sent messages from other threads
@@ -92,7 +92,7 @@ bool OfferFrameControls(SDL_Window* window, bool minimize, bool maximize, bool r
 
 // Input (input.cpp)
 void HandleInputEvent(const void* sdlEvent);  // keys, text, mouse
-DWORD CurrentModifiers();  // MK_SHIFT | MK_CONTROL | FALT as held now
+DWORD CurrentModifiers();                     // MK_SHIFT | MK_CONTROL | FALT as held now
 void ResetInputState();
 // Gives the pointer to the window that asked for it (PlatformSetMouseCapture) while that window
 // is the foreground one and no message box is up, and back otherwise. Called whenever one of

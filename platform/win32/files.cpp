@@ -25,8 +25,7 @@ bool Exists(const std::string& path)
 bool EqualNoCase(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b)
-        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
-            return false;
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
     return *a == *b;
 }
 
@@ -79,7 +78,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode)
         if (errno == ENXIO) errno = ENOENT;
         return -1;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int why = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
         close(fd);
@@ -183,8 +182,7 @@ FILE* PlatformFopen(const char* name, const char* mode)
     return file;
 }
 
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                   DWORD, HANDLE)
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
 {
     if (!name || !*name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -217,9 +215,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     file->fd = fd;
     HANDLE handle = RegisterHandle(file);
     // As the system reports it: opening over an existing file with these dispositions.
-    SetLastError((existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS))
-                     ? ERROR_ALREADY_EXISTS
-                     : ERROR_SUCCESS);
+    SetLastError((existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
+                                                                                           : ERROR_SUCCESS);
     return handle;
 }
 
@@ -300,16 +297,18 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD met
 {
     auto* file = static_cast<FileObject*>(LookUpHandle(handle, KernelObject::Kind::File));
     if (!file) return INVALID_SET_FILE_POINTER;
-    int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR
-               : method == FILE_END   ? SEEK_END : -1;
+    int whence = method == FILE_BEGIN ? SEEK_SET
+        : method == FILE_CURRENT      ? SEEK_CUR
+        : method == FILE_END          ? SEEK_END
+                                      : -1;
     if (whence < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;
     }
     off_t offset = distanceHigh
-                       ? static_cast<off_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
-                                            static_cast<uint32_t>(distance))
-                       : static_cast<off_t>(distance);
+        ? static_cast<off_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                             static_cast<uint32_t>(distance))
+        : static_cast<off_t>(distance);
     off_t pos = lseek(file->fd, offset, whence);
     if (pos < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);  // negative positions, as the system refuses them

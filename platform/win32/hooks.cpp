@@ -49,7 +49,7 @@ void PlatformSetChildWindows(PlatformChildWindows children)
     std::lock_guard<std::mutex> lock(h.mutex);
     h.childWindows = std::move(children);
     h.haveChildWindows = h.childWindows.owns && h.childWindows.send && h.childWindows.show &&
-                         h.childWindows.isVisible && h.childWindows.focus;
+        h.childWindows.isVisible && h.childWindows.focus;
 }
 
 void PlatformSetMessageBoxProvider(std::function<bool(HWND, const char*, const char*, UINT, int&)> provider)
@@ -93,8 +93,7 @@ const PlatformChildWindows* platform_detail::ChildWindows()
     return h.haveChildWindows ? &h.childWindows : nullptr;
 }
 
-bool platform_detail::MessageBoxFromProvider(HWND owner, const char* text, const char* caption, UINT type,
-                                             int& answer)
+bool platform_detail::MessageBoxFromProvider(HWND owner, const char* text, const char* caption, UINT type, int& answer)
 {
     const auto provider = Copy(&Hooks::messageBoxProvider);
     return provider && provider(owner, text, caption, type, answer);

@@ -190,9 +190,12 @@ void KeyChange(int vk, int scancode, bool down, bool repeat)
         if (generic != vk) {
             SetVk(vk, down, fresh);
             // The generic key is held while either side is.
-            int other = vk == VK_LSHIFT ? VK_RSHIFT : vk == VK_RSHIFT ? VK_LSHIFT
-                      : vk == VK_LCONTROL ? VK_RCONTROL : vk == VK_RCONTROL ? VK_LCONTROL
-                      : vk == VK_LMENU ? VK_RMENU : VK_LMENU;
+            int other = vk == VK_LSHIFT ? VK_RSHIFT
+                : vk == VK_RSHIFT       ? VK_LSHIFT
+                : vk == VK_LCONTROL     ? VK_RCONTROL
+                : vk == VK_RCONTROL     ? VK_LCONTROL
+                : vk == VK_LMENU        ? VK_RMENU
+                                        : VK_LMENU;
             SetVk(generic, down || (vkState[other] & 0x80), fresh);
         } else {
             SetVk(vk, down, fresh);
@@ -217,7 +220,8 @@ void KeyChange(int vk, int scancode, bool down, bool repeat)
     if (alt) lParam |= 1 << 29;
     if (down && wasDown) lParam |= 1 << 30;
     if (!down) lParam |= (1u << 30) | (1u << 31);
-    QueueMessage(target, message, static_cast<WPARAM>(generic), static_cast<LPARAM>(static_cast<uint32_t>(lParam)), mods);
+    QueueMessage(target, message, static_cast<WPARAM>(generic), static_cast<LPARAM>(static_cast<uint32_t>(lParam)),
+                 mods);
 }
 
 void PostChar(int code)
@@ -357,8 +361,7 @@ void ButtonChange(HWND hwnd, int button, bool down)
 int VkFromSdl(const SDL_Keysym& key)
 {
     if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
-    if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
-        return 'A' + (key.scancode - SDL_SCANCODE_A);
+    if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z) return 'A' + (key.scancode - SDL_SCANCODE_A);
     if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9) return '1' + (key.scancode - SDL_SCANCODE_1);
     if (key.scancode == SDL_SCANCODE_0) return '0';
     // Specific shift/control/alt first: the table lists the generic rows earlier.
@@ -525,8 +528,10 @@ void platform_detail::HandleInputEvent(const void* raw)
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                   : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        int button = e.button.button == SDL_BUTTON_LEFT ? 0
+            : e.button.button == SDL_BUTTON_RIGHT       ? 1
+            : e.button.button == SDL_BUTTON_MIDDLE      ? 2
+                                                        : -1;
         if (button < 0) break;
         HWND hwnd = PlatformWindowFromSdl(SDL_GetWindowFromID(e.button.windowID));
         int bx = e.button.x, by = e.button.y;
@@ -648,8 +653,8 @@ BOOL SetCursorPos(int x, int y)
     // left elsewhere would move the program's cursor from where the program put it by how far it
     // moves from where it rests.
     SDL_Window* sdl = hwnd && IsMainThread() && VideoReady() && hwnd == GetForegroundWindow() && !IsIconic(hwnd)
-                          ? PlatformSdlWindow(hwnd)
-                          : nullptr;
+        ? PlatformSdlWindow(hwnd)
+        : nullptr;
     int wx, wy;
     if (sdl && BackBufferToWindow(hwnd, bx, by, wx, wy)) {
         {

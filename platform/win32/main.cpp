@@ -12,8 +12,8 @@ int main(int argc, char** argv)
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    int code = WinMain(reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), nullptr, commandLine.data(),
-                       SW_SHOWDEFAULT);
+    int code =
+        WinMain(reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     int missing = PlatformPendingScreenshots();
     PlatformShutdown();
     if (missing > 0) {

@@ -41,8 +41,7 @@ namespace {
 bool HasDisplay()
 {
     const char* driver = getenv("SDL_VIDEODRIVER");
-    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy") || !strcmp(driver, "evdev")))
-        return false;
+    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy") || !strcmp(driver, "evdev"))) return false;
     const char* x = getenv("DISPLAY");
     const char* wl = getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wl && *wl);
@@ -105,10 +104,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].label});
     }
     Uint32 icon = SDL_MESSAGEBOX_INFORMATION;
-    if ((type & 0xF0) == MB_ICONERROR) icon = SDL_MESSAGEBOX_ERROR;
-    else if ((type & 0xF0) == MB_ICONWARNING) icon = SDL_MESSAGEBOX_WARNING;
-    SDL_MessageBoxData box{icon, owner ? PlatformSdlWindow(owner) : nullptr, caption, text,
-                           static_cast<int>(data.size()), data.data(), nullptr};
+    if ((type & 0xF0) == MB_ICONERROR)
+        icon = SDL_MESSAGEBOX_ERROR;
+    else if ((type & 0xF0) == MB_ICONWARNING)
+        icon = SDL_MESSAGEBOX_WARNING;
+    SDL_MessageBoxData box{
+        icon,   owner ? PlatformSdlWindow(owner) : nullptr, caption, text, static_cast<int>(data.size()), data.data(),
+        nullptr};
     int pressed = 0;
     // The box needs the pointer that a program's exclusive mouse may hold.
     SuspendMouseCapture(true);

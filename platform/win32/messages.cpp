@@ -119,9 +119,9 @@ int PlatformAddEventHandler(std::function<bool(const void*)> handler)
 void PlatformRemoveEventHandler(int id)
 {
     std::lock_guard<std::mutex> lock(handlerMutex);
-    eventHandlers.erase(std::remove_if(eventHandlers.begin(), eventHandlers.end(),
-                                       [&](const auto& h) { return h.first == id; }),
-                        eventHandlers.end());
+    eventHandlers.erase(
+        std::remove_if(eventHandlers.begin(), eventHandlers.end(), [&](const auto& h) { return h.first == id; }),
+        eventHandlers.end());
 }
 
 namespace platform_detail {
@@ -321,9 +321,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
-        else if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
-        else if ((wParam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        else if ((wParam & 0xFFF0) == SC_MINIMIZE)
+            ShowWindow(hwnd, SW_MINIMIZE);
+        else if ((wParam & 0xFFF0) == SC_RESTORE)
+            ShowWindow(hwnd, SW_RESTORE);
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29))) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

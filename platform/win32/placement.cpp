@@ -33,8 +33,7 @@ RECT ClientRectOf(const Window& w)
 {
     RECT in;
     Insets(w.style, w.exStyle, w.menu != nullptr, in);
-    RECT client{w.rect.left + in.left, w.rect.top + in.top, w.rect.right - in.right,
-                w.rect.bottom - in.bottom};
+    RECT client{w.rect.left + in.left, w.rect.top + in.top, w.rect.right - in.right, w.rect.bottom - in.bottom};
     if (client.right < client.left) client.right = client.left;
     if (client.bottom < client.top) client.bottom = client.top;
     return client;
@@ -162,8 +161,7 @@ void SetRectAndNotify(HWND hwnd, const RECT& rect)
         SendNow(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
     if (client.right - client.left != oldClient.right - oldClient.left ||
         client.bottom - client.top != oldClient.bottom - oldClient.top)
-        SendNow(hwnd, WM_SIZE, SIZE_RESTORED,
-                MAKELPARAM(client.right - client.left, client.bottom - client.top));
+        SendNow(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
 }
 
 // Puts the SDL window on the screen (and, given `restore`, out of the task bar). Under a window

@@ -95,10 +95,8 @@ void PlatformRemoveEventHandler(int id);
 // COM classes and libraries provided by stand-ins. Register before the game asks for them
 // (e.g. from the stand-in's creation function or an explicit set-up call: a static object in
 // a static library is not linked unless something else in its file is used).
-void PlatformRegisterComClass(const CLSID& clsid,
-                              std::function<HRESULT(REFIID iid, void** out)> create);
-void PlatformRegisterLibrary(const char* name,
-                             std::vector<std::pair<std::string, FARPROC>> entries);
+void PlatformRegisterComClass(const CLSID& clsid, std::function<HRESULT(REFIID iid, void** out)> create);
+void PlatformRegisterLibrary(const char* name, std::vector<std::pair<std::string, FARPROC>> entries);
 
 // Trace to stderr with the platform prefix (used by the stand-ins for loud failures).
 void PlatformTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -138,8 +136,8 @@ void PlatformSetChildWindows(PlatformChildWindows children);
 // A stand-in that shows message boxes itself (the dialogs) registers this; MessageBoxA asks it
 // first on the main thread, after recording (PlatformRecordMessageBoxes). It returns false to
 // leave the box to the core.
-void PlatformSetMessageBoxProvider(std::function<bool(HWND owner, const char* text, const char* caption,
-                                                      UINT type, int& answer)> provider);
+void PlatformSetMessageBoxProvider(
+    std::function<bool(HWND owner, const char* text, const char* caption, UINT type, int& answer)> provider);
 
 // Script lines `<frame> dialog <control-id> <action> [argument]` are handed to this handler
 // when their frame comes (main thread); `line` is the script line for traces.
@@ -153,6 +151,7 @@ void PlatformSetScriptDialogWaiting(std::function<bool()> waiting);
 // Script screenshots pass through this before they are written: it may draw over the frame
 // (the dialogs open over the game) or, when `haveFrame` is false, make the picture itself.
 // Returns whether there is a picture to write.
-void PlatformSetScreenshotOverlay(std::function<bool(int& w, int& h, std::vector<uint8_t>& rgb, bool haveFrame)> overlay);
+void PlatformSetScreenshotOverlay(
+    std::function<bool(int& w, int& h, std::vector<uint8_t>& rgb, bool haveFrame)> overlay);
 // Script events (input, dialog actions, quit) not yet delivered.
 int PlatformPendingScriptEvents();

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-bool PlatformWritePng(const std::string& path, int width, int height, int channels,
-                      const std::vector<uint8_t>& pixels, std::string& why)
+bool PlatformWritePng(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& pixels,
+                      std::string& why)
 {
     if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) ||
         pixels.size() < static_cast<size_t>(width) * height * channels) {

@@ -11,5 +11,5 @@
 // `channels` bytes, 3 for RGB or 4 for RGBA, 8 bits each. Writes them to `path` as given (the
 // name is not mapped). False when there is no such picture or the file cannot be written, with
 // the reason in `why` ("cannot create <path>: <error>", ...).
-bool PlatformWritePng(const std::string& path, int width, int height, int channels,
-                      const std::vector<uint8_t>& pixels, std::string& why);
+bool PlatformWritePng(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& pixels,
+                      std::string& why);

@@ -342,8 +342,9 @@ bool ParseLine(const std::string& raw, int lineNo, std::vector<ScriptEvent>& out
         add(q);
         return true;
     }
-    why = command.empty() ? "a command must follow the frame number"
-                          : "unknown command \"" + command + "\" (key, text, move, click, screenshot, wait, quit, dialog)";
+    why = command.empty()
+        ? "a command must follow the frame number"
+        : "unknown command \"" + command + "\" (key, text, move, click, screenshot, wait, quit, dialog)";
     return false;
 }
 
@@ -405,7 +406,8 @@ bool PlatformLoadScriptFromEnvironment()
     if (const char* step = getenv("PLATFORM_FIXED_STEP_MS")) {
         long long ms;
         if (!ParseInt(Trim(step), 1, 60000, ms)) {
-            fprintf(stderr, "PLATFORM_FIXED_STEP_MS must be a whole number of milliseconds from 1 to 60000, not \"%s\"\n",
+            fprintf(stderr,
+                    "PLATFORM_FIXED_STEP_MS must be a whole number of milliseconds from 1 to 60000, not \"%s\"\n",
                     step);
             return false;
         }
@@ -469,8 +471,8 @@ void platform_detail::TakeDueScreenshots(uint64_t frame)
             w = h = 0;
             rgb.clear();
         }
-        bool havePicture = OverlayScreenshot(w, h, rgb, haveFrame) && w > 0 && h > 0 &&
-                           rgb.size() >= static_cast<size_t>(w) * h * 3;
+        bool havePicture =
+            OverlayScreenshot(w, h, rgb, haveFrame) && w > 0 && h > 0 && rgb.size() >= static_cast<size_t>(w) * h * 3;
         if (!havePicture && !reader) {
             PlatformTrace("screenshot %s (script line %d): nothing presents frames", s.text.c_str(), s.line);
         } else if (!havePicture) {

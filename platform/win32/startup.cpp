@@ -79,7 +79,6 @@ void PlatformShutdown()
     // being loaded twice in one process.
     if (videoReady) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-        }
+        while (SDL_PollEvent(&event)) {}
     }
 }

@@ -40,10 +40,7 @@ thread_local DWORD lastError = 0;
 }
 DWORD GetLastError() { return lastError; }
 void SetLastError(DWORD error) { lastError = error; }
-DWORD GetCurrentThreadId()
-{
-    return static_cast<DWORD>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-}
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(std::hash<std::thread::id>{}(std::this_thread::get_id())); }
 
 // ---------------------------------------------------------------------------------------------
 // Handles
@@ -71,8 +68,7 @@ KernelObject* platform_detail::LookUpHandle(HANDLE handle, KernelObject::Kind ki
 {
     std::lock_guard<std::mutex> lock(handleMutex);
     auto* object = static_cast<KernelObject*>(handle);
-    if (!handle || handle == INVALID_HANDLE_VALUE || !LiveHandles().count(object) ||
-        object->kind != kind) {
+    if (!handle || handle == INVALID_HANDLE_VALUE || !LiveHandles().count(object) || object->kind != kind) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -97,7 +93,7 @@ struct EventObject : KernelObject {
 
 struct MutexObject : KernelObject {
     MutexObject() : KernelObject(Kind::Mutex) {}
-    int lockFd = -1;  // named: the lock file held with flock
+    int lockFd = -1;    // named: the lock file held with flock
     bool held = false;  // this process holds it
     std::thread::id owner;
     int recursion = 0;
@@ -497,8 +493,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD, REFIID iid, LPV
         if (it != ComClasses().end()) create = it->second;
     }
     if (!create) {
-        PlatformTrace("CoCreateInstance: class {%08X-%04X-%04X-...} is not provided", clsid.Data1,
-                      clsid.Data2, clsid.Data3);
+        PlatformTrace("CoCreateInstance: class {%08X-%04X-%04X-...} is not provided", clsid.Data1, clsid.Data2,
+                      clsid.Data3);
         return REGDB_E_CLASSNOTREG;
     }
     return create(iid, out);

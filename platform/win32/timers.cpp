@@ -75,8 +75,7 @@ void platform_detail::KillWindowTimers(HWND hwnd)
 {
     std::lock_guard<std::mutex> lock(timerMutex);
     std::vector<Timer>& timers = Timers();
-    for (auto it = timers.begin(); it != timers.end();)
-        it = it->hwnd == hwnd ? timers.erase(it) : it + 1;
+    for (auto it = timers.begin(); it != timers.end();) it = it->hwnd == hwnd ? timers.erase(it) : it + 1;
 }
 
 bool platform_detail::TakeDueTimer(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove)

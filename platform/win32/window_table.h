@@ -17,7 +17,6 @@
 
 namespace platform_detail {
 
-
 struct WindowClass {
     std::string name;
     UINT style = 0;
@@ -43,8 +42,8 @@ struct Window {
     bool minimized = false;
     bool fullscreen = false;
     RECT windowedRect{};
-    SDL_Rect placed{};  // the client area on the screen, windowed, as last placed (ScreenPlace)
-    uint32_t settleUntil = 0;  // SDL ticks: size events before this are the mode switch's echo
+    SDL_Rect placed{};              // the client area on the screen, windowed, as last placed (ScreenPlace)
+    uint32_t settleUntil = 0;       // SDL ticks: size events before this are the mode switch's echo
     int bbWidth = 0, bbHeight = 0;  // 0: the client size
     LONG_PTR userData = 0;
     LONG id = 0;
@@ -60,7 +59,7 @@ struct Window {
 };
 
 // The tables (windows.cpp).
-extern std::recursive_mutex windowMutex;  // guards the tables below; never held while a procedure runs
+extern std::recursive_mutex windowMutex;            // guards the tables below; never held while a procedure runs
 extern std::map<std::string, WindowClass> classes;  // key: lower-case name
 extern std::map<HWND, std::shared_ptr<Window>> windows;
 HWND DesktopHandle();
@@ -73,8 +72,8 @@ extern std::atomic<bool> videoReady;
 // Placement on the screen (placement.cpp).
 // The frame's widths around the client area, as this system draws it for the style.
 void Insets(DWORD style, DWORD exStyle, bool menu, RECT& insets);
-RECT ClientRectOf(const Window& w);  // in notional screen coordinates
-void ScreenSize(int& w, int& h);     // the desktop's (1024 x 768 before SDL's video is up)
+RECT ClientRectOf(const Window& w);     // in notional screen coordinates
+void ScreenSize(int& w, int& h);        // the desktop's (1024 x 768 before SDL's video is up)
 SDL_Rect ScreenPlace(const Window& w);  // where its client area goes on the screen
 void TakePlace(Window& w);
 bool ScaledByManager(const Window& w);

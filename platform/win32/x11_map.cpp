@@ -32,7 +32,7 @@ bool MapsAreRedirected(Display* display)
 {
     XWindowAttributes root{};
     return XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
-           (root.all_event_masks & SubstructureRedirectMask);
+        (root.all_event_masks & SubstructureRedirectMask);
 }
 
 bool X11Window(SDL_Window* window, SDL_SysWMinfo& info)
@@ -71,11 +71,11 @@ bool platform_detail::WindowManagerFrame(SDL_Window* window, RECT& frame)
     unsigned char* data = nullptr;
     const bool found = XGetWindowProperty(display, info.info.x11.window, extents, 0, 4, False, XA_CARDINAL, &type,
                                           &format, &count, &after, &data) == Success &&
-                       data && type == XA_CARDINAL && format == 32 && count == 4;
+        data && type == XA_CARDINAL && format == 32 && count == 4;
     if (found) {
         const long* v = reinterpret_cast<const long*>(data);
-        frame = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]),
-                     static_cast<LONG>(v[3])};
+        frame =
+            RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]), static_cast<LONG>(v[3])};
     }
     if (data) XFree(data);
     return found;
@@ -127,11 +127,22 @@ bool platform_detail::OfferFrameControls(SDL_Window* window, bool minimize, bool
     // The hints Motif defined and window managers read: which functions the manager may carry
     // out, and which parts of its frame it draws.
     enum : unsigned long {
-        FunctionsGiven = 1, DecorationsGiven = 2,
-        ResizeFunction = 2, MoveFunction = 4, MinimizeFunction = 8, MaximizeFunction = 16, CloseFunction = 32,
-        Border = 2, ResizeHandles = 4, Title = 8, Menu = 16, MinimizeButton = 32, MaximizeButton = 64,
+        FunctionsGiven = 1,
+        DecorationsGiven = 2,
+        ResizeFunction = 2,
+        MoveFunction = 4,
+        MinimizeFunction = 8,
+        MaximizeFunction = 16,
+        CloseFunction = 32,
+        Border = 2,
+        ResizeHandles = 4,
+        Title = 8,
+        Menu = 16,
+        MinimizeButton = 32,
+        MaximizeButton = 64,
     };
-    unsigned long hints[5] = {FunctionsGiven | DecorationsGiven, MoveFunction | CloseFunction, Border | Title | Menu, 0, 0};
+    unsigned long hints[5] = {FunctionsGiven | DecorationsGiven, MoveFunction | CloseFunction, Border | Title | Menu, 0,
+                              0};
     if (minimize) {
         hints[1] |= MinimizeFunction;
         hints[2] |= MinimizeButton;

@@ -113,8 +113,7 @@ MMRESULT timeEndPeriod(UINT period)
     return TIMERR_NOERROR;
 }
 
-MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
-                      UINT flags)
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags)
 {
     if (!callback || delay < kPeriodMin || delay > kPeriodMax) {
         std::fprintf(stderr, "winmm: timeSetEvent(%u): bad delay or no callback\n", delay);

@@ -48,9 +48,7 @@ void AnimationScript::Step(int restart)
                 if (was == 1) ++position;
             }
             return;
-        case ANIM_LOOP:
-            position = 0;
-            return;
+        case ANIM_LOOP: position = 0; return;
         case ANIM_OFFSET_X:
             offsetX = c.value;
             ++position;
@@ -59,9 +57,7 @@ void AnimationScript::Step(int restart)
             offsetY = c.value;
             ++position;
             continue;
-        default:
-            ++position;
-            return;
+        default: ++position; return;
         }
     }
 }
@@ -125,7 +121,10 @@ std::vector<std::string> LineItems(const char* text, size_t length, size_t pos)
     return items;
 }
 
-bool IsNumber(const std::string& s) { return !s.empty() && (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-'); }
+bool IsNumber(const std::string& s)
+{
+    return !s.empty() && (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-');
+}
 int ToInt(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
 int ItemInt(const std::vector<std::string>& items, size_t i) { return i < items.size() ? ToInt(items[i]) : 0; }
 
@@ -247,10 +246,7 @@ int AnimationSet::FindAnimation(const char* name) const
     return -1;
 }
 
-int AnimationSet::Animate(const char* name, int restart)
-{
-    return SetAnimation(FindAnimation(name), restart);
-}
+int AnimationSet::Animate(const char* name, int restart) { return SetAnimation(FindAnimation(name), restart); }
 
 int AnimationSet::SetAnimation(int index, int restart)
 {

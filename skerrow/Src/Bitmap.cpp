@@ -140,7 +140,7 @@ int Bitmap::DecodePcx(const unsigned char* data, int32_t size)
             uint32_t* out = reinterpret_cast<uint32_t*>(pixels) + static_cast<size_t>(y) * w;
             for (int32_t x = 0; x < w; ++x)
                 out[x] = 0xFF000000u | static_cast<uint32_t>(row[x]) << 16 |
-                         static_cast<uint32_t>(row[lineBytes + x]) << 8 | row[2 * lineBytes + x];
+                    static_cast<uint32_t>(row[lineBytes + x]) << 8 | row[2 * lineBytes + x];
         }
     }
     delete[] row;
@@ -148,7 +148,7 @@ int Bitmap::DecodePcx(const unsigned char* data, int32_t size)
         const unsigned char* pal = data + size - 768;
         for (int i = 0; i < 256; ++i)
             palette[i] = 0xFF000000u | static_cast<uint32_t>(pal[i * 3]) << 16 |
-                         static_cast<uint32_t>(pal[i * 3 + 1]) << 8 | pal[i * 3 + 2];
+                static_cast<uint32_t>(pal[i * 3 + 1]) << 8 | pal[i * 3 + 2];
         paletteColors = 256;
     }
     return 1;
@@ -240,8 +240,8 @@ int Bitmap::DecodeBmp(const unsigned char* data, int32_t size)
             uint32_t* out = reinterpret_cast<uint32_t*>(pixels) + static_cast<size_t>(target) * w;
             for (int32_t x = 0; x < w; ++x) {
                 const unsigned char* p = src + x * bytesPerPixel;
-                out[x] = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                         static_cast<uint32_t>(p[2]) << 16;
+                out[x] =
+                    static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
             }
         }
     }
@@ -298,22 +298,19 @@ int Bitmap::DecodeTga(const unsigned char* data, int32_t size)
         int64_t row = topDown ? y : h - 1 - y;
         unsigned char* out = pixels + (row * w + x) * outBytes;
         switch (bytesPerPixel) {
-        case 1:
-            out[0] = p[0];
-            break;
+        case 1: out[0] = p[0]; break;
         case 2: {
             uint16_t v = X555ToDisplay(LoadLe16(p));
             std::memcpy(out, &v, 2);
             break;
         }
         case 3: {
-            uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+            uint32_t v =
+                static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
             std::memcpy(out, &v, 4);
             break;
         }
-        default:
-            std::memcpy(out, p, 4);
-            break;
+        default: std::memcpy(out, p, 4); break;
         }
     };
     int64_t pos = pixelStart;
@@ -359,8 +356,7 @@ uint32_t Bitmap::Pixel32(int32_t x, int32_t y) const
 {
     size_t index = static_cast<size_t>(y) * width + x;
     switch (bpp) {
-    case 8:
-        return palette[pixels[index]] & 0x00FFFFFF;
+    case 8: return palette[pixels[index]] & 0x00FFFFFF;
     case 16: {
         uint16_t p;
         std::memcpy(&p, pixels + index * 2, 2);

@@ -85,19 +85,31 @@ void Md4Block(uint32_t* h, const uint8_t* block)
     static const int s1[4] = {3, 7, 11, 19}, s2[4] = {3, 5, 9, 13}, s3[4] = {3, 9, 11, 15};
     for (int i = 0; i < 16; ++i) {
         const uint32_t t = Rol(a + f(b, c, d) + x[i], s1[i & 3]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     static const int order2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
     for (int i = 0; i < 16; ++i) {
         const uint32_t t = Rol(a + g(b, c, d) + x[order2[i]] + 0x5A827999u, s2[i & 3]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     static const int order3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     for (int i = 0; i < 16; ++i) {
         const uint32_t t = Rol(a + hh(b, c, d) + x[order3[i]] + 0x6ED9EBA1u, s3[i & 3]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
 }
 
 const uint32_t kMd5T[64] = {
@@ -110,9 +122,9 @@ const uint32_t kMd5T[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
-const int kMd5R[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-                       14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                       4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+const int kMd5R[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+                       14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+                       4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
 
 void Md5Block(uint32_t* h, const uint8_t* block)
 {
@@ -141,7 +153,10 @@ void Md5Block(uint32_t* h, const uint8_t* block)
         b = b + Rol(a + f + kMd5T[i] + x[g], kMd5R[i]);
         a = t;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
 }
 
 void Sha1Block(uint32_t* h, const uint8_t* block)
@@ -166,9 +181,17 @@ void Sha1Block(uint32_t* h, const uint8_t* block)
             k = 0xCA62C1D6u;
         }
         const uint32_t t = Rol(a, 5) + f + e + k + w[i];
-        e = d; d = c; c = Rol(b, 30); b = a; a = t;
+        e = d;
+        d = c;
+        c = Rol(b, 30);
+        b = a;
+        a = t;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
 }
 
 void RunBlock(int32_t type, BlockHashState& s, const uint8_t* block)
@@ -223,9 +246,7 @@ int DigestInit(DigestContext* context, int32_t type)
 {
     context->type = type;
     switch (type) {
-    case DIGEST_MD2:
-        std::memset(&context->md2, 0, sizeof context->md2);
-        return 0;
+    case DIGEST_MD2: std::memset(&context->md2, 0, sizeof context->md2); return 0;
     case DIGEST_SHA1:
     case DIGEST_MD4:
     case DIGEST_MD5: {
@@ -238,8 +259,7 @@ int DigestInit(DigestContext* context, int32_t type)
         s.h[4] = 0xC3D2E1F0u;
         return 0;
     }
-    default:
-        return kDigestUnknownType;
+    default: return kDigestUnknownType;
     }
 }
 
@@ -248,16 +268,11 @@ int DigestUpdate(DigestContext* context, const void* bytes, size_t count)
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     if (count > 0 && !p) return kDigestUnknownType;
     switch (context->type) {
-    case DIGEST_MD2:
-        Md2Update(context->md2, p, count);
-        return 0;
+    case DIGEST_MD2: Md2Update(context->md2, p, count); return 0;
     case DIGEST_SHA1:
     case DIGEST_MD4:
-    case DIGEST_MD5:
-        BlockUpdate(context->type, context->block, p, count);
-        return 0;
-    default:
-        return kDigestUnknownType;
+    case DIGEST_MD5: BlockUpdate(context->type, context->block, p, count); return 0;
+    default: return kDigestUnknownType;
     }
 }
 
@@ -265,15 +280,10 @@ int DigestFinal(DigestContext* context, uint8_t* out, int32_t* outLength)
 {
     if (outLength) *outLength = context->type == DIGEST_SHA1 ? 20 : 16;
     switch (context->type) {
-    case DIGEST_MD2:
-        Md2Final(context->md2, out);
-        return 0;
+    case DIGEST_MD2: Md2Final(context->md2, out); return 0;
     case DIGEST_SHA1:
     case DIGEST_MD4:
-    case DIGEST_MD5:
-        BlockFinal(context->type, context->block, out);
-        return 0;
-    default:
-        return kDigestUnknownType;
+    case DIGEST_MD5: BlockFinal(context->type, context->block, out); return 0;
+    default: return kDigestUnknownType;
     }
 }

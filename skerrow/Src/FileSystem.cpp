@@ -114,7 +114,8 @@ std::string UnguessableSuffix()
         static unsigned counter = 0;
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        uint64_t v = static_cast<uint64_t>(now.tv_nsec) * 2654435761u ^ static_cast<uint64_t>(::getpid()) << 20 ^ ++counter;
+        uint64_t v =
+            static_cast<uint64_t>(now.tv_nsec) * 2654435761u ^ static_cast<uint64_t>(::getpid()) << 20 ^ ++counter;
         for (unsigned char& b : bytes) {
             b = static_cast<unsigned char>(v);
             v = v >> 8 | v << 56;

@@ -87,7 +87,8 @@ int InitInput(int exclusive)
         return 0;
     }
     if (FAILED(g_input.mouse->SetDataFormat(&c_dfDIMouse))) return 0;
-    hr = g_input.mouse->SetCooperativeLevel(window, DISCL_FOREGROUND | (exclusive ? DISCL_EXCLUSIVE : DISCL_NONEXCLUSIVE));
+    hr = g_input.mouse->SetCooperativeLevel(window,
+                                            DISCL_FOREGROUND | (exclusive ? DISCL_EXCLUSIVE : DISCL_NONEXCLUSIVE));
     if (FAILED(hr)) LogMessage("Mouse Change Cooperative Level %s\n", GetDDErrorName(hr));
     g_input.mouse->Acquire();
     return 1;
@@ -177,7 +178,8 @@ void ProcessInputStates(const uint8_t* keys, const DIMOUSESTATE* mouse, uint32_t
     g_input.mouseWheel += mouse->lZ;
     const bool left = mouse->rgbButtons[0] & 0x80, leftBefore = g_input.previousMouse.rgbButtons[0] & 0x80;
     if (left && !leftBefore) {
-        PushMouseEvent(g_input.hasLeftPress && now - g_input.lastLeftPress < kLeftDoubleMs ? MOUSE_LEFT_DOUBLE : MOUSE_LEFT_DOWN);
+        PushMouseEvent(g_input.hasLeftPress && now - g_input.lastLeftPress < kLeftDoubleMs ? MOUSE_LEFT_DOUBLE
+                                                                                           : MOUSE_LEFT_DOWN);
         g_input.lastLeftPress = now;
         g_input.hasLeftPress = 1;
     } else if (!left && leftBefore) {

@@ -119,8 +119,7 @@ char* PackArchive::FindEntry(const char* name, int* size)
     }
     std::vector<unsigned char> packed(static_cast<size_t>(found->packedSize));
     size_t got = 0;
-    if (!ReadAt(file_, found->dataOffset, packed.data(), packed.size(), &got) || got != packed.size())
-        return nullptr;
+    if (!ReadAt(file_, found->dataOffset, packed.data(), packed.size(), &got) || got != packed.size()) return nullptr;
     char* out = NewBufferWithTwoZeros(found->unpackedSize);
     if (!out) return nullptr;
     uLongf length = static_cast<uLongf>(found->unpackedSize);
@@ -240,7 +239,10 @@ void* AddSearchPath(const char* file, const char* prefix, int32_t flags)
 {
     return g_resourceLocator.AddSearchPath(file, prefix, flags);
 }
-char* LoadResourceFile(const char* name, int searchOnly) { return g_resourceLocator.LoadResourceFile(name, searchOnly); }
+char* LoadResourceFile(const char* name, int searchOnly)
+{
+    return g_resourceLocator.LoadResourceFile(name, searchOnly);
+}
 int ReadResourceFile(const char* name, void* buffer, int bufferSize, int searchOnly)
 {
     return g_resourceLocator.ReadResourceFile(name, buffer, bufferSize, searchOnly);

@@ -162,8 +162,8 @@ int CSprite::Render(RECT src, int x, int y, int32_t flags)
     SetColorKey(surface_, static_cast<uint16_t>(keyColor_));
     return SUCCEEDED(g_display.backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), surface_, &src,
                                                    DDBLTFAST_SRCCOLORKEY))
-               ? 1
-               : 0;
+        ? 1
+        : 0;
 }
 
 int CSprite::RenderEx(RECT src, int x, int y, uint32_t, int32_t flags, float scale, float)
@@ -234,7 +234,8 @@ int CSprite::DrawFrameByIndexEx(int index, int x, int y, uint32_t color, int32_t
     return RenderEx(RECT{f.left, f.top, f.right, f.bottom}, x + f.offsetX, y + f.offsetY, color, flags, scale, angle);
 }
 
-int CSprite::DrawAnimationEx(const AnimationSet& set, int x, int y, uint32_t color, int32_t flags, float scale, float angle)
+int CSprite::DrawAnimationEx(const AnimationSet& set, int x, int y, uint32_t color, int32_t flags, float scale,
+                             float angle)
 {
     RECT r;
     set.GetFrameRect(&r);

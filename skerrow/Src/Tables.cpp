@@ -65,10 +65,7 @@ void TranslateRect(RECT* rect, int dx, int dy)
     rect->bottom += dy;
 }
 
-void MoveRectTo(RECT* rect, int x, int y)
-{
-    TranslateRect(rect, x - rect->left, y - rect->top);
-}
+void MoveRectTo(RECT* rect, int x, int y) { TranslateRect(rect, x - rect->left, y - rect->top); }
 
 float Vector2::Length() const { return std::sqrt(x * x + y * y); }
 

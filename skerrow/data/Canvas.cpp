@@ -10,63 +10,86 @@
 
 namespace gen {
 
-Rgba Mix(Rgba a, Rgba b, double t) {
+Rgba Mix(Rgba a, Rgba b, double t)
+{
     t = std::clamp(t, 0.0, 1.0);
-    return RGB(int(a.r + (b.r - a.r) * t + 0.5), int(a.g + (b.g - a.g) * t + 0.5),
-               int(a.b + (b.b - a.b) * t + 0.5), int(a.a + (b.a - a.a) * t + 0.5));
+    return RGB(int(a.r + (b.r - a.r) * t + 0.5), int(a.g + (b.g - a.g) * t + 0.5), int(a.b + (b.b - a.b) * t + 0.5),
+               int(a.a + (b.a - a.a) * t + 0.5));
 }
 
-Rgba Scale(Rgba c, double f) {
-    return RGB(int(c.r * f + 0.5), int(c.g * f + 0.5), int(c.b * f + 0.5), c.a);
-}
+Rgba Scale(Rgba c, double f) { return RGB(int(c.r * f + 0.5), int(c.g * f + 0.5), int(c.b * f + 0.5), c.a); }
 
-Rgba Hsv(double h, double s, double v) {
+Rgba Hsv(double h, double s, double v)
+{
     h = std::fmod(std::fmod(h, 360.0) + 360.0, 360.0) / 60.0;
     const int i = int(h);
     const double f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     double r = v, g = t, b = p;
     switch (i) {
-        case 1: r = q; g = v; b = p; break;
-        case 2: r = p; g = v; b = t; break;
-        case 3: r = p; g = q; b = v; break;
-        case 4: r = t; g = p; b = v; break;
-        case 5: r = v; g = p; b = q; break;
-        default: break;
+    case 1:
+        r = q;
+        g = v;
+        b = p;
+        break;
+    case 2:
+        r = p;
+        g = v;
+        b = t;
+        break;
+    case 3:
+        r = p;
+        g = q;
+        b = v;
+        break;
+    case 4:
+        r = t;
+        g = p;
+        b = v;
+        break;
+    case 5:
+        r = v;
+        g = p;
+        b = q;
+        break;
+    default: break;
     }
     return RGB(int(r * 255 + 0.5), int(g * 255 + 0.5), int(b * 255 + 0.5));
 }
 
-void Canvas::Blend(int x, int y, Rgba c, double a) {
+void Canvas::Blend(int x, int y, Rgba c, double a)
+{
     if (!Inside(x, y)) return;
     a = std::clamp(a * c.a / 255.0, 0.0, 1.0);
     if (a <= 0) return;
     Rgba& d = At(x, y);
     const double da = d.a / 255.0;
     const double oa = a + da * (1 - a);
-    auto ch = [&](uint8_t s, uint8_t t) {
-        return oa <= 0 ? 0 : int((s * a + t * da * (1 - a)) / oa + 0.5);
-    };
+    auto ch = [&](uint8_t s, uint8_t t) { return oa <= 0 ? 0 : int((s * a + t * da * (1 - a)) / oa + 0.5); };
     d = RGB(ch(c.r, d.r), ch(c.g, d.g), ch(c.b, d.b), int(oa * 255 + 0.5));
 }
 
-void Canvas::FillRect(int x, int y, int w, int h, Rgba c) {
+void Canvas::FillRect(int x, int y, int w, int h, Rgba c)
+{
     for (int j = std::max(0, y); j < std::min(h_, y + h); ++j)
         for (int i = std::max(0, x); i < std::min(w_, x + w); ++i) At(i, j) = c;
 }
 
-void Canvas::BlendRect(int x, int y, int w, int h, Rgba c, double a) {
+void Canvas::BlendRect(int x, int y, int w, int h, Rgba c, double a)
+{
     for (int j = y; j < y + h; ++j)
         for (int i = x; i < x + w; ++i) Blend(i, j, c, a);
 }
 
-void Canvas::Frame(int x, int y, int w, int h, Rgba c) {
+void Canvas::Frame(int x, int y, int w, int h, Rgba c)
+{
     FillRect(x, y, w, 1, c);
     FillRect(x, y + h - 1, w, 1, c);
     FillRect(x, y, 1, h, c);
     FillRect(x + w - 1, y, 1, h, c);
 }
 
-void Canvas::FillCircle(double cx, double cy, double r, Rgba c) {
+void Canvas::FillCircle(double cx, double cy, double r, Rgba c)
+{
     for (int y = int(cy - r - 1); y <= int(cy + r + 1); ++y)
         for (int x = int(cx - r - 1); x <= int(cx + r + 1); ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
@@ -74,7 +97,8 @@ void Canvas::FillCircle(double cx, double cy, double r, Rgba c) {
         }
 }
 
-void Canvas::Ring(double cx, double cy, double r, double width, Rgba c) {
+void Canvas::Ring(double cx, double cy, double r, double width, Rgba c)
+{
     for (int y = int(cy - r - width - 1); y <= int(cy + r + width + 1); ++y)
         for (int x = int(cx - r - width - 1); x <= int(cx + r + width + 1); ++x) {
             const double d = std::fabs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r);
@@ -82,7 +106,8 @@ void Canvas::Ring(double cx, double cy, double r, double width, Rgba c) {
         }
 }
 
-void Canvas::Line(double x0, double y0, double x1, double y1, Rgba c, double width) {
+void Canvas::Line(double x0, double y0, double x1, double y1, Rgba c, double width)
+{
     const double len = std::hypot(x1 - x0, y1 - y0);
     const int steps = std::max(1, int(len * 2));
     for (int s = 0; s <= steps; ++s) {
@@ -95,14 +120,16 @@ void Canvas::Line(double x0, double y0, double x1, double y1, Rgba c, double wid
     }
 }
 
-void Canvas::VGradient(int x, int y, int w, int h, Rgba top, Rgba bottom) {
+void Canvas::VGradient(int x, int y, int w, int h, Rgba top, Rgba bottom)
+{
     for (int j = 0; j < h; ++j) {
         const Rgba c = Mix(top, bottom, h > 1 ? double(j) / (h - 1) : 0);
         for (int i = 0; i < w; ++i) Set(x + i, y + j, c);
     }
 }
 
-void Canvas::Bevel(int x, int y, int w, int h, Rgba face, int depth) {
+void Canvas::Bevel(int x, int y, int w, int h, Rgba face, int depth)
+{
     VGradient(x, y, w, h, Scale(face, 1.15), Scale(face, 0.8));
     for (int d = 0; d < depth; ++d) {
         const Rgba hi = Mix(face, RGB(255, 255, 255), 0.55 - 0.12 * d);
@@ -114,7 +141,8 @@ void Canvas::Bevel(int x, int y, int w, int h, Rgba face, int depth) {
     }
 }
 
-void Canvas::Paste(const Canvas& src, int dx, int dy, bool blend) {
+void Canvas::Paste(const Canvas& src, int dx, int dy, bool blend)
+{
     for (int y = 0; y < src.h_; ++y)
         for (int x = 0; x < src.w_; ++x) {
             if (blend)
@@ -124,7 +152,8 @@ void Canvas::Paste(const Canvas& src, int dx, int dy, bool blend) {
         }
 }
 
-void Canvas::Glow(double cx, double cy, double r, Rgba c, double strength) {
+void Canvas::Glow(double cx, double cy, double r, Rgba c, double strength)
+{
     for (int y = int(cy - r); y <= int(cy + r); ++y)
         for (int x = int(cx - r); x <= int(cx + r); ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
@@ -132,7 +161,8 @@ void Canvas::Glow(double cx, double cy, double r, Rgba c, double strength) {
         }
 }
 
-void Canvas::Stars(Rng& rng, int count, int x0, int y0, int w, int h) {
+void Canvas::Stars(Rng& rng, int count, int x0, int y0, int w, int h)
+{
     for (int i = 0; i < count; ++i) {
         const int x = x0 + rng.Below(w), y = y0 + rng.Below(h);
         const int kind = rng.Below(100);
@@ -155,7 +185,8 @@ void Canvas::Stars(Rng& rng, int count, int x0, int y0, int w, int h) {
     }
 }
 
-Canvas Canvas::Scaled(int w, int h) const {
+Canvas Canvas::Scaled(int w, int h) const
+{
     Canvas out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -166,7 +197,10 @@ Canvas Canvas::Scaled(int w, int h) const {
             for (int j = sy0; j < sy1; ++j)
                 for (int i = sx0; i < sx1; ++i) {
                     const Rgba p = Get(i, j);
-                    r += p.r; g += p.g; b += p.b; a += p.a;
+                    r += p.r;
+                    g += p.g;
+                    b += p.b;
+                    a += p.a;
                     ++n;
                 }
             out.At(x, y) = RGB(int(r / n), int(g / n), int(b / n), int(a / n));
@@ -174,12 +208,14 @@ Canvas Canvas::Scaled(int w, int h) const {
     return out;
 }
 
-void Canvas::MakeOpaque() {
+void Canvas::MakeOpaque()
+{
     for (Rgba& p : px_) p.a = 255;
     KeyTransparent(RGB(0, 0, 0));
 }
 
-void Canvas::KeyTransparent(Rgba key) {
+void Canvas::KeyTransparent(Rgba key)
+{
     for (Rgba& p : px_) {
         if (p.a < 128) {
             p = key;
@@ -194,7 +230,8 @@ void Canvas::KeyTransparent(Rgba key) {
     }
 }
 
-std::vector<uint8_t> EncodeTga(const Canvas& c) {
+std::vector<uint8_t> EncodeTga(const Canvas& c)
+{
     std::vector<uint8_t> out(18, 0);
     out[2] = 2;
     out[12] = uint8_t(c.Width());
@@ -214,7 +251,8 @@ std::vector<uint8_t> EncodeTga(const Canvas& c) {
     return out;
 }
 
-std::vector<uint8_t> EncodeBmp(const Canvas& c) {
+std::vector<uint8_t> EncodeBmp(const Canvas& c)
+{
     const int stride = (c.Width() * 3 + 3) & ~3;
     const uint32_t dataSize = uint32_t(stride) * c.Height();
     std::vector<uint8_t> out(54, 0);
@@ -245,7 +283,8 @@ std::vector<uint8_t> EncodeBmp(const Canvas& c) {
     return out;
 }
 
-bool WritePng(const std::string& path, const Canvas& c) {
+bool WritePng(const std::string& path, const Canvas& c)
+{
     std::vector<uint8_t> rgb;
     rgb.reserve(size_t(c.Width()) * c.Height() * 3);
     for (int y = 0; y < c.Height(); ++y)
@@ -257,23 +296,25 @@ bool WritePng(const std::string& path, const Canvas& c) {
     return PlatformWritePng(path, c.Width(), c.Height(), 3, rgb, why);
 }
 
-std::string FontPath(bool bold) {
+std::string FontPath(bool bold)
+{
     return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
                 : "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
 }
 
-Font::Font(const std::string& path, int pixelSize) {
+Font::Font(const std::string& path, int pixelSize)
+{
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib)) throw std::runtime_error("FreeType failed to start");
     lib_ = lib;
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, path.c_str(), 0, &face))
-        throw std::runtime_error("cannot open font " + path);
+    if (FT_New_Face(lib, path.c_str(), 0, &face)) throw std::runtime_error("cannot open font " + path);
     face_ = face;
     SetSize(pixelSize);
 }
 
-Font::~Font() {
+Font::~Font()
+{
     if (face_) FT_Done_Face(FT_Face(face_));
     if (lib_) FT_Done_FreeType(FT_Library(lib_));
 }
@@ -282,7 +323,8 @@ void Font::SetSize(int px) { FT_Set_Pixel_Sizes(FT_Face(face_), 0, FT_UInt(px));
 
 int Font::Ascender() { return int(FT_Face(face_)->size->metrics.ascender >> 6); }
 
-Font::Glyph Font::Render(uint32_t ch) {
+Font::Glyph Font::Render(uint32_t ch)
+{
     Glyph g;
     FT_Face face = FT_Face(face_);
     if (FT_Load_Char(face, ch, FT_LOAD_RENDER)) return g;
@@ -298,13 +340,15 @@ Font::Glyph Font::Render(uint32_t ch) {
     return g;
 }
 
-int Font::Measure(const std::string& text) {
+int Font::Measure(const std::string& text)
+{
     int w = 0;
     for (unsigned char ch : text) w += Render(ch).advance;
     return w;
 }
 
-int Font::Draw(Canvas& c, int x, int y, const std::string& text, Rgba colour) {
+int Font::Draw(Canvas& c, int x, int y, const std::string& text, Rgba colour)
+{
     const int x0 = x;
     for (unsigned char ch : text) {
         const Glyph g = Render(ch);
@@ -316,8 +360,8 @@ int Font::Draw(Canvas& c, int x, int y, const std::string& text, Rgba colour) {
     return x - x0;
 }
 
-int Font::DrawFancy(Canvas& c, int x, int y, const std::string& text, Rgba top, Rgba bottom,
-                    Rgba outline) {
+int Font::DrawFancy(Canvas& c, int x, int y, const std::string& text, Rgba top, Rgba bottom, Rgba outline)
+{
     const int asc = std::max(1, Ascender());
     const int x0 = x;
     for (unsigned char ch : text) {
@@ -341,26 +385,31 @@ int Font::DrawFancy(Canvas& c, int x, int y, const std::string& text, Rgba top, 
     return x - x0;
 }
 
-void DataSet::Add(const std::string& name, std::vector<uint8_t> bytes) {
+void DataSet::Add(const std::string& name, std::vector<uint8_t> bytes)
+{
     if (!data.count(name)) order.push_back(name);
     data[name] = std::move(bytes);
 }
 
-void DataSet::AddText(const std::string& name, const std::string& text) {
+void DataSet::AddText(const std::string& name, const std::string& text)
+{
     Add(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void DataSet::AddLang(const std::string& name, const std::string& text) {
+void DataSet::AddLang(const std::string& name, const std::string& text)
+{
     if (!lang.count(name)) langOrder.push_back(name);
     lang[name] = std::vector<uint8_t>(text.begin(), text.end());
 }
 
-void DataSet::AddTga(const std::string& name, const Canvas& c) {
+void DataSet::AddTga(const std::string& name, const Canvas& c)
+{
     Add(name, EncodeTga(c));
     pictures[name] = c;
 }
 
-void DataSet::AddBmp(const std::string& name, const Canvas& c) {
+void DataSet::AddBmp(const std::string& name, const Canvas& c)
+{
     Add(name, EncodeBmp(c));
     pictures[name] = c;
 }

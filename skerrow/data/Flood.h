@@ -11,7 +11,8 @@
 // The cells (r, c) of a height x width grid reached from its bottom row through 4-neighbours
 // for which open(r, c) holds.
 template <class Open>
-std::vector<uint8_t> FloodFromBottom(int height, int width, Open open) {
+std::vector<uint8_t> FloodFromBottom(int height, int width, Open open)
+{
     std::vector<uint8_t> seen(size_t(height) * width, 0);
     std::deque<std::pair<int, int>> q;
     for (int c = 0; c < width; ++c)

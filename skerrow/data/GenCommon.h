@@ -15,7 +15,8 @@ namespace gen {
 class Rng {
 public:
     explicit Rng(uint32_t seed) : state_(seed * 2654435761u + 0x9E3779B9u) {}
-    uint32_t Next() {
+    uint32_t Next()
+    {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
@@ -33,7 +34,8 @@ private:
 struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 };
-inline Rgba RGB(int r, int g, int b, int a = 255) {
+inline Rgba RGB(int r, int g, int b, int a = 255)
+{
     auto c = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
     return {c(r), c(g), c(b), c(a)};
 }
@@ -50,7 +52,8 @@ public:
     Rgba& At(int x, int y) { return px_[size_t(y) * w_ + x]; }
     Rgba Get(int x, int y) const { return px_[size_t(y) * w_ + x]; }
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-    void Set(int x, int y, Rgba c) {
+    void Set(int x, int y, Rgba c)
+    {
         if (Inside(x, y)) At(x, y) = c;
     }
     // Source-over blend of c with coverage a (0..1) times c.a.
@@ -80,8 +83,8 @@ private:
 };
 
 // Encoders in exactly the variants the game's decoder reads.
-std::vector<uint8_t> EncodeTga(const Canvas& c);   // type 2, 24-bit, rows bottom-up
-std::vector<uint8_t> EncodeBmp(const Canvas& c);   // 24-bit, rows bottom-up, padded to 4
+std::vector<uint8_t> EncodeTga(const Canvas& c);  // type 2, 24-bit, rows bottom-up
+std::vector<uint8_t> EncodeBmp(const Canvas& c);  // 24-bit, rows bottom-up, padded to 4
 bool WritePng(const std::string& path, const Canvas& c);
 
 // Text through FreeType (the generator's own use: bitmap fonts, labels painted into pictures).
@@ -98,8 +101,7 @@ public:
     // Draws with the baseline at y; returns the advance.
     int Draw(Canvas& c, int x, int y, const std::string& text, Rgba colour);
     // A gradient fill (top colour to bottom colour over the ascender) with a dark outline.
-    int DrawFancy(Canvas& c, int x, int y, const std::string& text, Rgba top, Rgba bottom,
-                  Rgba outline);
+    int DrawFancy(Canvas& c, int x, int y, const std::string& text, Rgba top, Rgba bottom, Rgba outline);
     // Coverage bitmap of one character: width, height, left, top, advance.
     struct Glyph {
         int w = 0, h = 0, left = 0, top = 0, advance = 0;
@@ -116,11 +118,11 @@ std::string FontPath(bool bold = false);
 
 // The files of the data set, by their names inside the packs (without prefix).
 struct DataSet {
-    std::map<std::string, std::vector<uint8_t>> data;   // into "Ombrelit.dat"
-    std::map<std::string, std::vector<uint8_t>> lang;   // into "Ombrelit.lng"
-    std::vector<std::string> order;                      // data names in creation order
+    std::map<std::string, std::vector<uint8_t>> data;  // into "Ombrelit.dat"
+    std::map<std::string, std::vector<uint8_t>> lang;  // into "Ombrelit.lng"
+    std::vector<std::string> order;                    // data names in creation order
     std::vector<std::string> langOrder;
-    std::map<std::string, Canvas> pictures;              // for the contact sheets
+    std::map<std::string, Canvas> pictures;  // for the contact sheets
     void Add(const std::string& name, std::vector<uint8_t> bytes);
     void AddText(const std::string& name, const std::string& text);
     void AddLang(const std::string& name, const std::string& text);

@@ -27,7 +27,8 @@ struct Level {
 
 // The strength of a block at a given place: later levels and places nearer the top (reached
 // later in a level) draw harder blocks.
-uint8_t Strength(Rng& rng, const Level& lv, int row, double bias = 0.0) {
+uint8_t Strength(Rng& rng, const Level& lv, int row, double bias = 0.0)
+{
     const double campaign = (lv.number - 1) / 99.0;
     const double depth = 1.0 - double(row) / lv.height;
     const double x = std::clamp(campaign * 0.55 + depth * 0.35 + bias + rng.Signed() * 0.25, 0.0, 1.4);
@@ -41,12 +42,14 @@ bool WallsAllowed(const Level& lv) { return lv.types >= 4; }
 
 using Painter = void (*)(Level&, Rng&, int r0, int h);
 
-void Mirror(Level& lv, int r, int c, uint8_t v) {
+void Mirror(Level& lv, int r, int c, uint8_t v)
+{
     lv.At(r, c) = v;
     lv.At(r, kCols - 1 - c) = v;
 }
 
-void PaintBricks(Level& lv, Rng& rng, int r0, int h) {
+void PaintBricks(Level& lv, Rng& rng, int r0, int h)
+{
     const int gapEvery = rng.Range(4, 7);
     for (int r = r0; r < r0 + h; ++r) {
         const uint8_t v = Strength(rng, lv, r);
@@ -55,7 +58,8 @@ void PaintBricks(Level& lv, Rng& rng, int r0, int h) {
     }
 }
 
-void PaintDiamonds(Level& lv, Rng& rng, int r0, int h) {
+void PaintDiamonds(Level& lv, Rng& rng, int r0, int h)
+{
     const int count = rng.Range(1, 2);
     const double cy = r0 + h / 2.0;
     for (int k = 0; k < count; ++k) {
@@ -69,16 +73,20 @@ void PaintDiamonds(Level& lv, Rng& rng, int r0, int h) {
     }
 }
 
-void PaintChecker(Level& lv, Rng& rng, int r0, int h) {
+void PaintChecker(Level& lv, Rng& rng, int r0, int h)
+{
     const int size = rng.Range(1, 2);
     const uint8_t a = Strength(rng, lv, r0), b = Strength(rng, lv, r0 + h, -0.3);
     for (int r = r0; r < r0 + h; ++r)
         for (int c = 0; c < kCols; ++c)
-            if (((c / size) + ((r - r0) / size)) % 2 == 0) lv.At(r, c) = a;
-            else if (rng.Below(3) == 0) lv.At(r, c) = b;
+            if (((c / size) + ((r - r0) / size)) % 2 == 0)
+                lv.At(r, c) = a;
+            else if (rng.Below(3) == 0)
+                lv.At(r, c) = b;
 }
 
-void PaintPyramid(Level& lv, Rng& rng, int r0, int h) {
+void PaintPyramid(Level& lv, Rng& rng, int r0, int h)
+{
     const bool inverted = rng.Below(2) == 1;
     for (int i = 0; i < h; ++i) {
         const int r = r0 + i;
@@ -89,7 +97,8 @@ void PaintPyramid(Level& lv, Rng& rng, int r0, int h) {
     }
 }
 
-void PaintStripes(Level& lv, Rng& rng, int r0, int h) {
+void PaintStripes(Level& lv, Rng& rng, int r0, int h)
+{
     for (int r = r0; r < r0 + h; ++r) {
         if ((r - r0) % 3 == 2) continue;
         const uint8_t v = Strength(rng, lv, r, ((r - r0) % 6 < 3) ? 0.2 : -0.2);
@@ -97,7 +106,8 @@ void PaintStripes(Level& lv, Rng& rng, int r0, int h) {
     }
 }
 
-void PaintWaves(Level& lv, Rng& rng, int r0, int h) {
+void PaintWaves(Level& lv, Rng& rng, int r0, int h)
+{
     const double phase = rng.Unit() * 6.28, freq = 0.3 + rng.Unit() * 0.3;
     for (int c = 0; c < kCols; ++c) {
         const int mid = r0 + int(h / 2.0 + std::sin(c * freq + phase) * (h / 2.0 - 2));
@@ -106,7 +116,8 @@ void PaintWaves(Level& lv, Rng& rng, int r0, int h) {
     }
 }
 
-void PaintRings(Level& lv, Rng& rng, int r0, int h) {
+void PaintRings(Level& lv, Rng& rng, int r0, int h)
+{
     const double cy = r0 + h / 2.0, rad = std::min(h / 2.0 - 0.5, 8.5);
     const bool walls = WallsAllowed(lv) && rng.Below(2) == 0;
     for (int r = r0; r < r0 + h; ++r)
@@ -122,7 +133,8 @@ void PaintRings(Level& lv, Rng& rng, int r0, int h) {
         }
 }
 
-void PaintCorridor(Level& lv, Rng& rng, int r0, int h) {
+void PaintCorridor(Level& lv, Rng& rng, int r0, int h)
+{
     // Zigzag steel walls with a passage; the pockets beside it are full of blocks.
     int gap = rng.Range(3, 15);
     for (int r = r0; r < r0 + h; ++r) {
@@ -137,7 +149,8 @@ void PaintCorridor(Level& lv, Rng& rng, int r0, int h) {
     }
 }
 
-void PaintPillars(Level& lv, Rng& rng, int r0, int h) {
+void PaintPillars(Level& lv, Rng& rng, int r0, int h)
+{
     const int spacing = rng.Range(4, 6);
     for (int r = r0; r < r0 + h; ++r)
         for (int c = 0; c < kCols; ++c) {
@@ -149,7 +162,8 @@ void PaintPillars(Level& lv, Rng& rng, int r0, int h) {
         }
 }
 
-void PaintBlobs(Level& lv, Rng& rng, int r0, int h) {
+void PaintBlobs(Level& lv, Rng& rng, int r0, int h)
+{
     const int n = rng.Range(3, 6);
     for (int k = 0; k < n; ++k) {
         const double cx = rng.Range(1, 9), cy = r0 + rng.Range(1, std::max(1, h - 2));
@@ -161,13 +175,15 @@ void PaintBlobs(Level& lv, Rng& rng, int r0, int h) {
     }
 }
 
-void PaintFortress(Level& lv, Rng& rng, int r0, int h) {
+void PaintFortress(Level& lv, Rng& rng, int r0, int h)
+{
     const int left = rng.Range(2, 5), right = kCols - 1 - left;
     const uint8_t shell = WallsAllowed(lv) ? kWall : kHard;
     for (int r = r0; r < r0 + h; ++r)
         for (int c = left; c <= right; ++c) {
             const bool edge = r == r0 || r == r0 + h - 1 || c == left || c == right;
-            const bool gate = (r == r0 + h - 1 && (c == 9 || c == 10)) || (r == r0 && (c == left + 1 || c == right - 1));
+            const bool gate =
+                (r == r0 + h - 1 && (c == 9 || c == 10)) || (r == r0 && (c == left + 1 || c == right - 1));
             if (edge)
                 lv.At(r, c) = gate ? kEmpty : shell;
             else if ((r + c) % 3 != 0)
@@ -179,7 +195,8 @@ void PaintFortress(Level& lv, Rng& rng, int r0, int h) {
             if (rng.Below(2)) Mirror(lv, r, c, Strength(rng, lv, r, -0.2));
 }
 
-void PaintInvaders(Level& lv, Rng& rng, int r0, int h) {
+void PaintInvaders(Level& lv, Rng& rng, int r0, int h)
+{
     static const char* const kShapes[][8] = {
         {"..#...", "...#..", "..####", ".##.##", "######", "#.####", "#.#...", "...##."},
         {"...##.", "..####", ".##.##", ".#####", "...#.#", "..#.#.", ".#....", "......"},
@@ -202,7 +219,8 @@ void PaintInvaders(Level& lv, Rng& rng, int r0, int h) {
     }
 }
 
-void PaintFunnel(Level& lv, Rng& rng, int r0, int h) {
+void PaintFunnel(Level& lv, Rng& rng, int r0, int h)
+{
     for (int i = 0; i < h; ++i) {
         const int r = r0 + i;
         const int edge = std::min(8, i * 9 / std::max(1, h));
@@ -221,12 +239,12 @@ struct Pattern {
 };
 
 const Pattern kPatterns[] = {
-    {"bricks", PaintBricks, 6, 14, 1},     {"diamonds", PaintDiamonds, 9, 18, 1},
-    {"checker", PaintChecker, 6, 12, 1},   {"pyramid", PaintPyramid, 8, 16, 1},
-    {"stripes", PaintStripes, 6, 15, 2},   {"waves", PaintWaves, 8, 14, 3},
-    {"blobs", PaintBlobs, 8, 16, 4},       {"invaders", PaintInvaders, 8, 10, 5},
-    {"rings", PaintRings, 11, 18, 8},      {"corridor", PaintCorridor, 9, 21, 10},
-    {"pillars", PaintPillars, 8, 16, 12},  {"fortress", PaintFortress, 8, 14, 15},
+    {"bricks", PaintBricks, 6, 14, 1},    {"diamonds", PaintDiamonds, 9, 18, 1},
+    {"checker", PaintChecker, 6, 12, 1},  {"pyramid", PaintPyramid, 8, 16, 1},
+    {"stripes", PaintStripes, 6, 15, 2},  {"waves", PaintWaves, 8, 14, 3},
+    {"blobs", PaintBlobs, 8, 16, 4},      {"invaders", PaintInvaders, 8, 10, 5},
+    {"rings", PaintRings, 11, 18, 8},     {"corridor", PaintCorridor, 9, 21, 10},
+    {"pillars", PaintPillars, 8, 16, 12}, {"fortress", PaintFortress, 8, 14, 15},
     {"funnel", PaintFunnel, 8, 14, 18},
 };
 
@@ -235,11 +253,13 @@ const Pattern kPatterns[] = {
 // up, and to every block, is traced for a ball two cells wide; where steel shuts part of the
 // level off, the cheapest shaft two cells wide is dug down through it to the reached part
 // (nearest the middle when several cost the same), its steel turned into hard blocks.
-void OpenWideWays(Level& lv) {
+void OpenWideWays(Level& lv)
+{
     const int windows = kCols - 1;  // window c covers columns c and c + 1
     auto steel = [&](int r, int c) { return int(lv.At(r, c) == kWall) + int(lv.At(r, c + 1) == kWall); };
     for (;;) {
-        const std::vector<uint8_t> seen = FloodFromBottom(lv.height, windows, [&](int r, int c) { return steel(r, c) == 0; });
+        const std::vector<uint8_t> seen =
+            FloodFromBottom(lv.height, windows, [&](int r, int c) { return steel(r, c) == 0; });
         // dig[r][c]: the steel cells between window (r, c) and the reached window below it.
         std::vector<int> dig(size_t(lv.height + 1) * windows, 0);
         for (int r = lv.height - 1; r >= 0; --r)
@@ -269,9 +289,11 @@ void OpenWideWays(Level& lv) {
 
 // Blocks in nooks narrower than two cells (beside a pillar or a funnel's edge) must still be
 // reachable: open the steel straight below the lowest one shut off until none is.
-void OpenNooks(Level& lv) {
+void OpenNooks(Level& lv)
+{
     for (;;) {
-        const std::vector<uint8_t> seen = FloodFromBottom(lv.height, kCols, [&](int r, int c) { return lv.At(r, c) != kWall; });
+        const std::vector<uint8_t> seen =
+            FloodFromBottom(lv.height, kCols, [&](int r, int c) { return lv.At(r, c) != kWall; });
         int fixR = -1, fixC = -1;
         for (int r = lv.height - 1; r >= 0 && fixR < 0; --r)
             for (int c = 0; c < kCols; ++c)
@@ -285,37 +307,39 @@ void OpenNooks(Level& lv) {
     }
 }
 
-void MakeCompletable(Level& lv) {
+void MakeCompletable(Level& lv)
+{
     OpenWideWays(lv);
     OpenNooks(lv);
 }
 
 const char* const kAdjectives[] = {
-    "Amber", "Silent", "Crimson", "Frozen", "Hollow", "Golden", "Shattered", "Azure",
-    "Burning", "Velvet", "Iron", "Drifting", "Emerald", "Twin", "Broken", "Sunken",
-    "Radiant", "Obsidian", "Whispering", "Cobalt", "Restless", "Pale", "Ancient", "Violet",
-    "Scarlet", "Glass", "Lonely", "Copper", "Starlit", "Howling", "Silver", "Dusky",
-    "Electric", "Hidden", "Crystal", "Lost", "Blazing", "Quiet", "Jagged"};
-const char* const kNouns[] = {
-    "Gate", "Drift", "Reef", "Spire", "Nebula", "Harbour", "Labyrinth", "Orbit",
-    "Forge", "Garden", "Rift", "Beacon", "Citadel", "Cascade", "Halo", "Vault",
-    "Frontier", "Maelstrom", "Crossing", "Bastion", "Ring", "Hive", "Comet", "Lagoon",
-    "Canyon", "Mirror", "Tide", "Fortress", "Crown", "Shoal", "Archive", "Lantern"};
+    "Amber",    "Silent",   "Crimson",  "Frozen", "Hollow",  "Golden", "Shattered", "Azure",    "Burning",    "Velvet",
+    "Iron",     "Drifting", "Emerald",  "Twin",   "Broken",  "Sunken", "Radiant",   "Obsidian", "Whispering", "Cobalt",
+    "Restless", "Pale",     "Ancient",  "Violet", "Scarlet", "Glass",  "Lonely",    "Copper",   "Starlit",    "Howling",
+    "Silver",   "Dusky",    "Electric", "Hidden", "Crystal", "Lost",   "Blazing",   "Quiet",    "Jagged"};
+const char* const kNouns[] = {"Gate",  "Drift", "Reef",     "Spire",     "Nebula",   "Harbour", "Labyrinth",
+                              "Orbit", "Forge", "Garden",   "Rift",      "Beacon",   "Citadel", "Cascade",
+                              "Halo",  "Vault", "Frontier", "Maelstrom", "Crossing", "Bastion", "Ring",
+                              "Hive",  "Comet", "Lagoon",   "Canyon",    "Mirror",   "Tide",    "Fortress",
+                              "Crown", "Shoal", "Archive",  "Lantern"};
 
-std::string LevelName(int n, std::set<std::string>& used) {
+std::string LevelName(int n, std::set<std::string>& used)
+{
     for (int k = 0;; ++k) {
         const std::string name = std::string(kAdjectives[(n * 7 + k) % std::size(kAdjectives)]) + " " +
-                                 kNouns[(n * 11 + k * 3) % std::size(kNouns)];
+            kNouns[(n * 11 + k * 3) % std::size(kNouns)];
         if (used.insert(name).second) return name;
     }
 }
 
-std::string Describe(const Level& lv) {
+std::string Describe(const Level& lv)
+{
     static const std::map<std::string, std::string> kWords = {
-        {"bricks", "brick walls"},   {"diamonds", "diamonds"},       {"checker", "chequered fields"},
-        {"pyramid", "pyramids"},     {"stripes", "coloured bands"},  {"waves", "waves of blocks"},
-        {"blobs", "drifting clusters"}, {"invaders", "old invaders"}, {"rings", "rings"},
-        {"corridor", "steel corridors"}, {"pillars", "steel pillars"}, {"fortress", "a fortress"},
+        {"bricks", "brick walls"},       {"diamonds", "diamonds"},      {"checker", "chequered fields"},
+        {"pyramid", "pyramids"},         {"stripes", "coloured bands"}, {"waves", "waves of blocks"},
+        {"blobs", "drifting clusters"},  {"invaders", "old invaders"},  {"rings", "rings"},
+        {"corridor", "steel corridors"}, {"pillars", "steel pillars"},  {"fortress", "a fortress"},
         {"funnel", "a funnel"}};
     std::vector<std::string> seen;
     for (const std::string& p : lv.patterns)
@@ -326,14 +350,19 @@ std::string Describe(const Level& lv) {
         s += kWords.at(seen[i]);
     }
     s += ".";
-    if (lv.number <= 5) s += " A gentle start: learn to aim.";
-    else if (lv.number >= 90) s += " The last defences before the guardian.";
-    else if (lv.scroll > 1) s += " The sky falls fast here.";
-    else if (lv.types >= 5) s += " Armoured blocks need many hits.";
+    if (lv.number <= 5)
+        s += " A gentle start: learn to aim.";
+    else if (lv.number >= 90)
+        s += " The last defences before the guardian.";
+    else if (lv.scroll > 1)
+        s += " The sky falls fast here.";
+    else if (lv.types >= 5)
+        s += " Armoured blocks need many hits.";
     return s;
 }
 
-Level BuildLevel(int n) {
+Level BuildLevel(int n)
+{
     Rng rng(uint32_t(n) * 7919u + 17u);
     Level lv;
     lv.number = n;
@@ -366,17 +395,19 @@ Level BuildLevel(int n) {
 
 // Prerequisites by place within an episode (k = 1..50): every fifth step forks into two
 // levels that are joined again by the next one.
-std::vector<int> LocalRequires(int k) {
+std::vector<int> LocalRequires(int k)
+{
     switch (k % 5) {
-        case 3: return {k - 2};
-        case 4: return {k - 2, k - 1};
-        default: return {k - 1};
+    case 3: return {k - 2};
+    case 4: return {k - 2, k - 1};
+    default: return {k - 1};
     }
 }
 
 }  // namespace
 
-void MakeLevels(DataSet& ds, Canvas* contact, Canvas* preview) {
+void MakeLevels(DataSet& ds, Canvas* contact, Canvas* preview)
+{
     std::set<std::string> names;
     std::string coords = "[Coordinates]\n";
     std::vector<Level> levels;
@@ -399,14 +430,13 @@ void MakeLevels(DataSet& ds, Canvas* contact, Canvas* preview) {
         std::snprintf(head, sizeof head,
                       "[Level data]\nName = %s\nText = %s\nHeight = %d\nBack tiles set = %d\n"
                       "Scroll speed = %d\nRequires = %s\nMax blocks types = %d\n\n",
-                      name.c_str(), Describe(lv).c_str(), lv.height, (n - 1) % 20, lv.scroll,
-                      req.c_str(), lv.types);
+                      name.c_str(), Describe(lv).c_str(), lv.height, (n - 1) % 20, lv.scroll, req.c_str(), lv.types);
         std::string text = head;
         static const int kHits[] = {0, 1, 2, 3, 0, 5};
         static const int kScore[] = {0, 10, 25, 50, 0, 120};
         for (int t = 1; t <= lv.types; ++t)
             text += "[Block type " + std::to_string(t) + "]\nHit counter = " + std::to_string(kHits[t]) +
-                    "\nScore = " + std::to_string(kScore[t]) + "\n\n";
+                "\nScore = " + std::to_string(kScore[t]) + "\n\n";
         char file[64];
         std::snprintf(file, sizeof file, "Episode%d\\Levels\\Level%02d", episode, k);
         ds.AddText(file, text);
@@ -414,14 +444,13 @@ void MakeLevels(DataSet& ds, Canvas* contact, Canvas* preview) {
 
         const double y = 230 + (n - 1) * 18.2;
         const double x = 329 + 200 * std::sin(2 * 3.14159265358979 * (n - 1) / 10.0);
-        coords += "Level " + std::to_string(n) + " = " + std::to_string(int(x)) + ", " +
-                  std::to_string(int(y)) + "\n";
+        coords += "Level " + std::to_string(n) + " = " + std::to_string(int(x)) + ", " + std::to_string(int(y)) + "\n";
         levels.push_back(std::move(lv));
     }
     ds.AddText("Coordinates", coords);
 
     if (contact) {
-        static const Rgba kColours[] = {RGB(12, 12, 24),  RGB(90, 200, 255), RGB(90, 240, 120),
+        static const Rgba kColours[] = {RGB(12, 12, 24),   RGB(90, 200, 255),  RGB(90, 240, 120),
                                         RGB(255, 200, 60), RGB(150, 150, 160), RGB(255, 80, 90)};
         *contact = Canvas(25 * 44 + 4, 4 * 508 + 4, RGB(40, 40, 40));
         for (const Level& lv : levels) {

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<PackWriterEntry> Entries(const std::map<std::string, std::vector<uint8_t>>& files,
-                                     const std::vector<std::string>& order) {
+                                     const std::vector<std::string>& order)
+{
     std::vector<PackWriterEntry> out;
     for (const std::string& name : order) out.push_back({name, files.at(name)});
     return out;
@@ -25,13 +26,13 @@ std::vector<PackWriterEntry> Entries(const std::map<std::string, std::vector<uin
 
 // The settings a player starts with: the game's defaults with the sound on (without a file
 // the game would start silent and, writing the file at exit, stay silent).
-const char kDefaultSettings[] =
-    "[Settings]\nFullscreen = 1\nSound enable = 1\nSound volume = 70\nMusic volume = 50\n"
-    "Reverse stereo = 1\nScroll speed = 1\nVanishing = 0\n";
+const char kDefaultSettings[] = "[Settings]\nFullscreen = 1\nSound enable = 1\nSound volume = 70\nMusic volume = 50\n"
+                                "Reverse stereo = 1\nScroll speed = 1\nVanishing = 0\n";
 
 // Written only when the folder has no settings file: one the game or its player wrote there is
 // theirs and outlives every new data set.
-void WriteDefaultSettings(const fs::path& dir) {
+void WriteDefaultSettings(const fs::path& dir)
+{
     const fs::path final = dir / "Ombrelit.ini";
     std::error_code ec;
     if (fs::exists(fs::symlink_status(final, ec))) return;
@@ -43,7 +44,8 @@ void WriteDefaultSettings(const fs::path& dir) {
     fs::rename(temp, final);
 }
 
-void WriteLoose(const fs::path& root, const std::string& name, const std::vector<uint8_t>& bytes) {
+void WriteLoose(const fs::path& root, const std::string& name, const std::vector<uint8_t>& bytes)
+{
     std::string rel = name;
     for (char& c : rel)
         if (c == '\\') c = '/';
@@ -55,7 +57,8 @@ void WriteLoose(const fs::path& root, const std::string& name, const std::vector
 }
 
 // Pictures side by side on a grey board, in rows of at most `width` pixels.
-gen::Canvas Board(const std::vector<const gen::Canvas*>& pics, int width, double scale) {
+gen::Canvas Board(const std::vector<const gen::Canvas*>& pics, int width, double scale)
+{
     int x = 4, y = 4, rowH = 0, maxW = 0;
     std::vector<std::pair<int, int>> at;
     for (const gen::Canvas* p : pics) {
@@ -72,22 +75,28 @@ gen::Canvas Board(const std::vector<const gen::Canvas*>& pics, int width, double
     }
     gen::Canvas board(std::max(maxW, 8), y + rowH + 4, gen::RGB(96, 96, 104));
     for (size_t i = 0; i < pics.size(); ++i) {
-        const gen::Canvas c = scale == 1.0 ? *pics[i] : pics[i]->Scaled(int(pics[i]->Width() * scale), int(pics[i]->Height() * scale));
+        const gen::Canvas c =
+            scale == 1.0 ? *pics[i] : pics[i]->Scaled(int(pics[i]->Width() * scale), int(pics[i]->Height() * scale));
         board.Paste(c, at[i].first, at[i].second, false);
     }
     return board;
 }
 
-void WriteContact(const fs::path& dir, const gen::DataSet& ds, const gen::Canvas& levels,
-                  const gen::Canvas& preview) {
+void WriteContact(const fs::path& dir, const gen::DataSet& ds, const gen::Canvas& levels, const gen::Canvas& preview)
+{
     fs::create_directories(dir);
     std::vector<const gen::Canvas*> tiles, objects, fonts, screens, sprites;
     for (const auto& [name, pic] : ds.pictures) {
-        if (name.rfind("BackTiles", 0) == 0) tiles.push_back(&pic);
-        else if (name.rfind("BackObjects", 0) == 0) objects.push_back(&pic);
-        else if (name.rfind("lit", 0) == 0) fonts.push_back(&pic);
-        else if (pic.Width() >= 500) screens.push_back(&pic);
-        else sprites.push_back(&pic);
+        if (name.rfind("BackTiles", 0) == 0)
+            tiles.push_back(&pic);
+        else if (name.rfind("BackObjects", 0) == 0)
+            objects.push_back(&pic);
+        else if (name.rfind("lit", 0) == 0)
+            fonts.push_back(&pic);
+        else if (pic.Width() >= 500)
+            screens.push_back(&pic);
+        else
+            sprites.push_back(&pic);
     }
     bool ok = gen::WritePng((dir / "tiles.png").string(), Board(tiles, 1400, 0.5));
     ok = gen::WritePng((dir / "objects.png").string(), Board(objects, 1600, 1.0)) && ok;
@@ -101,7 +110,8 @@ void WriteContact(const fs::path& dir, const gen::DataSet& ds, const gen::Canvas
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string out, loose, contact;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

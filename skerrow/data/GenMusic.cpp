@@ -19,13 +19,15 @@ enum Chan { chKick, chSnare, chHat, chBass, chArp, chLead, chEcho, chPad, kChann
 int8_t Clip(double v) { return int8_t(std::lround(std::clamp(v, -1.0, 1.0) * 127)); }
 
 // Samples use the whole 8-bit range: the player's mix is quiet otherwise.
-void Normalise(S3mSample& s) {
+void Normalise(S3mSample& s)
+{
     int peak = 1;
     for (int8_t v : s.data) peak = std::max(peak, std::abs(int(v)));
     for (int8_t& v : s.data) v = int8_t(std::clamp(int(std::lround(v * 127.0 / peak)), -127, 127));
 }
 
-S3mSample Cycle(const std::string& name, int wave, uint8_t volume) {
+S3mSample Cycle(const std::string& name, int wave, uint8_t volume)
+{
     // 16 identical cycles so the loop stays long enough for the mixer.
     S3mSample s;
     s.name = name;
@@ -35,9 +37,11 @@ S3mSample Cycle(const std::string& name, int wave, uint8_t volume) {
         const double p = (k % 64) / 64.0;
         double v = 0;
         switch (wave) {
-            case 0: for (int h = 1; h <= 9; ++h) v += std::sin(kTau * h * p) / h * 0.55; break;          // saw-like
-            case 1: v = (p < 0.3 ? 0.55 : -0.55) * 0.9 + 0.1 * std::sin(kTau * p); break;                // pulse
-            default: v = 0.6 * std::sin(kTau * p) + 0.2 * std::sin(kTau * 2 * p) + 0.1 * std::sin(kTau * 3 * p); break;
+        case 0:
+            for (int h = 1; h <= 9; ++h) v += std::sin(kTau * h * p) / h * 0.55;
+            break;                                                                     // saw-like
+        case 1: v = (p < 0.3 ? 0.55 : -0.55) * 0.9 + 0.1 * std::sin(kTau * p); break;  // pulse
+        default: v = 0.6 * std::sin(kTau * p) + 0.2 * std::sin(kTau * 2 * p) + 0.1 * std::sin(kTau * 3 * p); break;
         }
         s.data.push_back(Clip(v));
     }
@@ -48,7 +52,8 @@ S3mSample Cycle(const std::string& name, int wave, uint8_t volume) {
     return s;
 }
 
-S3mSample Drum(const std::string& name, int kind) {
+S3mSample Drum(const std::string& name, int kind)
+{
     S3mSample s;
     s.name = name;
     s.c2spd = kC2Spd;
@@ -76,15 +81,16 @@ S3mSample Drum(const std::string& name, int kind) {
     return s;
 }
 
-S3mSample Bell() {
+S3mSample Bell()
+{
     S3mSample s;
     s.name = "bell";
     s.c2spd = kC2Spd;
     const int n = 14000;
     for (int i = 0; i < n; ++i) {
         const double t = double(i) / kC2Spd, p = i / 64.0;
-        const double v = 0.6 * std::sin(kTau * p) * std::exp(-t * 2.5) + 0.25 * std::sin(kTau * p * 2.76) * std::exp(-t * 5) +
-                         0.15 * std::sin(kTau * p * 5.4) * std::exp(-t * 9);
+        const double v = 0.6 * std::sin(kTau * p) * std::exp(-t * 2.5) +
+            0.25 * std::sin(kTau * p * 2.76) * std::exp(-t * 5) + 0.15 * std::sin(kTau * p * 5.4) * std::exp(-t * 9);
         s.data.push_back(Clip(v));
     }
     Normalise(s);
@@ -94,40 +100,109 @@ S3mSample Bell() {
 struct Style {
     const char* file;
     const char* title;
-    int root;          // semitone of the key (0 = C)
+    int root;  // semitone of the key (0 = C)
     bool minor;
     int tempo;
     int chords[2][4];  // scale degrees (0-based) of the two progressions
     int kickPattern;   // 0 four on the floor, 1 broken, 2 half time
     int bassPattern;
     bool bellLead;
-    int leadWave;      // 0 saw, 1 pulse, 2 soft
+    int leadWave;  // 0 saw, 1 pulse, 2 soft
     uint32_t seed;
     int sections[10];  // 0 intro, 1 A, 2 B, 3 breakdown; -1 ends
 };
 
 const Style kStyles[] = {
-    {"fl1.s3m", "Ombrelit QRN - first flight", 9, true, 136, {{0, 5, 2, 6}, {3, 4, 0, 0}}, 0, 0, false, 1, 101, {0, 1, 1, 2, 1, 3, 2, 1, -1}},
-    {"fl2.s3m", "Ombrelit QRN - drift", 2, true, 128, {{0, 3, 6, 2}, {5, 6, 4, 4}}, 1, 1, false, 0, 202, {0, 1, 2, 1, 3, 2, 2, 1, -1}},
-    {"fl3.s3m", "Ombrelit QRN - launch", 4, true, 142, {{0, 6, 5, 6}, {3, 5, 4, 4}}, 0, 2, false, 1, 303, {0, 1, 1, 2, 2, 1, 3, 1, -1}},
-    {"fl4.s3m", "Ombrelit QRN - blue orbit", 0, false, 124, {{0, 4, 5, 3}, {3, 4, 1, 4}}, 1, 0, false, 2, 404, {0, 1, 2, 1, 2, 3, 1, -1}},
-    {"arc_z.s3m", "Ombrelit QRN - star map", 5, true, 108, {{0, 5, 3, 4}, {5, 6, 0, 4}}, 2, 1, true, 2, 505, {0, 1, 2, 1, 3, 2, -1}},
-    {"arc3.s3m", "Ombrelit QRN - homecoming", 7, false, 100, {{0, 5, 3, 4}, {3, 4, 0, 0}}, 2, 2, true, 2, 606, {0, 1, 2, 1, 2, 1, -1}},
+    {"fl1.s3m",
+     "Ombrelit QRN - first flight",
+     9,
+     true,
+     136,
+     {{0, 5, 2, 6}, {3, 4, 0, 0}},
+     0,
+     0,
+     false,
+     1,
+     101,
+     {0, 1, 1, 2, 1, 3, 2, 1, -1}},
+    {"fl2.s3m",
+     "Ombrelit QRN - drift",
+     2,
+     true,
+     128,
+     {{0, 3, 6, 2}, {5, 6, 4, 4}},
+     1,
+     1,
+     false,
+     0,
+     202,
+     {0, 1, 2, 1, 3, 2, 2, 1, -1}},
+    {"fl3.s3m",
+     "Ombrelit QRN - launch",
+     4,
+     true,
+     142,
+     {{0, 6, 5, 6}, {3, 5, 4, 4}},
+     0,
+     2,
+     false,
+     1,
+     303,
+     {0, 1, 1, 2, 2, 1, 3, 1, -1}},
+    {"fl4.s3m",
+     "Ombrelit QRN - blue orbit",
+     0,
+     false,
+     124,
+     {{0, 4, 5, 3}, {3, 4, 1, 4}},
+     1,
+     0,
+     false,
+     2,
+     404,
+     {0, 1, 2, 1, 2, 3, 1, -1}},
+    {"arc_z.s3m",
+     "Ombrelit QRN - star map",
+     5,
+     true,
+     108,
+     {{0, 5, 3, 4}, {5, 6, 0, 4}},
+     2,
+     1,
+     true,
+     2,
+     505,
+     {0, 1, 2, 1, 3, 2, -1}},
+    {"arc3.s3m",
+     "Ombrelit QRN - homecoming",
+     7,
+     false,
+     100,
+     {{0, 5, 3, 4}, {3, 4, 0, 0}},
+     2,
+     2,
+     true,
+     2,
+     606,
+     {0, 1, 2, 1, 2, 1, -1}},
 };
 
-int ScaleNote(const Style& st, int degree) {
+int ScaleNote(const Style& st, int degree)
+{
     static const int kMinor[] = {0, 2, 3, 5, 7, 8, 10}, kMajor[] = {0, 2, 4, 5, 7, 9, 11};
     const int oct = degree >= 0 ? degree / 7 : -((-degree + 6) / 7);
     const int d = degree - oct * 7;
     return st.root + oct * 12 + (st.minor ? kMinor[d] : kMajor[d]);
 }
 
-uint8_t NoteByte(int semitonesFromC0) {
+uint8_t NoteByte(int semitonesFromC0)
+{
     const int n = std::clamp(semitonesFromC0, 0, 9 * 12 + 11);
     return S3mNote(n / 12, n % 12);
 }
 
-void Put(S3mPattern& p, int row, int ch, uint8_t note, uint8_t inst, uint8_t vol, char cmd = 0, uint8_t info = 0) {
+void Put(S3mPattern& p, int row, int ch, uint8_t note, uint8_t inst, uint8_t vol, char cmd = 0, uint8_t info = 0)
+{
     S3mCell& c = p.At(row, ch);
     c.note = note;
     c.inst = inst;
@@ -147,7 +222,8 @@ struct Motif {
     std::vector<int> moves;
 };
 
-Motif MakeMotif(Rng& rng) {
+Motif MakeMotif(Rng& rng)
+{
     static const char* const kRhythms[] = {"x.x.x...x.x.x...", "x..x..x.x...x...", "x...x.x.x.x.x...",
                                            "x.xxx...x...x.x.", "x.....x.x.x.x...", "x..x..x...x.xx..",
                                            "x.x.x.x.x...x...", "x..x..x.x.x.x..."};
@@ -162,7 +238,8 @@ Motif MakeMotif(Rng& rng) {
     return m;
 }
 
-int NearestChordTone(int degree, int chord) {
+int NearestChordTone(int degree, int chord)
+{
     int best = chord, bestDist = 99;
     for (int oct = -1; oct <= 2; ++oct)
         for (int t : {0, 2, 4}) {
@@ -175,7 +252,8 @@ int NearestChordTone(int degree, int chord) {
     return best;
 }
 
-S3mPattern MakePattern(const Style& st, int section, int variation, const Motif motifs[2]) {
+S3mPattern MakePattern(const Style& st, int section, int variation, const Motif motifs[2])
+{
     S3mPattern p(kChannels);
     const int prog = section == 2 ? 1 : 0;
     const bool drums = section != 3;
@@ -198,17 +276,20 @@ S3mPattern MakePattern(const Style& st, int section, int variation, const Motif 
             for (int s = 0; s < 16; ++s) {
                 const int row = base + s;
                 const bool kick = st.kickPattern == 0 ? s % 4 == 0
-                                  : st.kickPattern == 1 ? (s == 0 || s == 6 || s == 10)
-                                                        : (s == 0 || (s == 10 && bar % 2));
+                    : st.kickPattern == 1             ? (s == 0 || s == 6 || s == 10)
+                                                      : (s == 0 || (s == 10 && bar % 2));
                 if (kick) Put(p, row, chKick, NoteByte(48), kKick, 64);
                 const bool snare = st.kickPattern == 2 ? s == 8 : (s == 4 || s == 12);
                 if (snare && section != 0) Put(p, row, chSnare, NoteByte(48), kSnare, 48);
-                if (section == 0 && bar == 3 && s >= 8 && s % 2 == 0) Put(p, row, chSnare, NoteByte(48), kSnare, uint8_t(24 + s * 2));
-                if (s % 2 == 0 || (st.kickPattern == 0 && section == 1)) Put(p, row, chHat, NoteByte(60), kHat, s % 4 == 2 ? 30 : 18);
+                if (section == 0 && bar == 3 && s >= 8 && s % 2 == 0)
+                    Put(p, row, chSnare, NoteByte(48), kSnare, uint8_t(24 + s * 2));
+                if (s % 2 == 0 || (st.kickPattern == 0 && section == 1))
+                    Put(p, row, chHat, NoteByte(60), kHat, s % 4 == 2 ? 30 : 18);
             }
         }
         // Bass: eighth notes around the chord root, octave 2.
-        static const int kBassLines[3][8] = {{0, 0, 12, 0, 0, 12, 0, 7}, {0, -1, 0, 7, 0, -1, 12, 7}, {0, 0, 0, 0, 7, 7, 12, 12}};
+        static const int kBassLines[3][8] = {
+            {0, 0, 12, 0, 0, 12, 0, 7}, {0, -1, 0, 7, 0, -1, 12, 7}, {0, 0, 0, 0, 7, 7, 12, 12}};
         for (int e = 0; e < 8; ++e) {
             const int off = kBassLines[st.bassPattern][e];
             if (off < 0) continue;
@@ -216,7 +297,8 @@ S3mPattern MakePattern(const Style& st, int section, int variation, const Motif 
             Put(p, base + e * 2, chBass, NoteByte(24 + chordRoot + off), kBass, section == 3 ? 36 : 44);
         }
         // Chords: an arpeggio held over the bar, and a soft pad an octave lower.
-        Put(p, base, chArp, NoteByte(48 + chordRoot), kLead, section == 0 ? 14 : 20, 'J', uint8_t((third << 4) | fifth));
+        Put(p, base, chArp, NoteByte(48 + chordRoot), kLead, section == 0 ? 14 : 20, 'J',
+            uint8_t((third << 4) | fifth));
         for (int s = 1; s < 16; ++s) {
             S3mCell& c = p.At(base + s, chArp);
             c.cmd = S3mCommand('J');
@@ -239,8 +321,7 @@ S3mPattern MakePattern(const Style& st, int section, int variation, const Motif 
                 const bool longNote = k + 1 == m.steps.size() || m.steps[k + 1] - m.steps[k] >= 3;
                 Put(p, row, chLead, NoteByte(note), st.bellLead ? kBell : kLead, 48, longNote ? 'H' : 0, 0x34);
                 const int echoRow = row + 3;
-                if (echoRow < 64)
-                    Put(p, echoRow, chEcho, NoteByte(note + 12), st.bellLead ? kBell : kLead, 14);
+                if (echoRow < 64) Put(p, echoRow, chEcho, NoteByte(note + 12), st.bellLead ? kBell : kLead, 14);
             }
             melody = deg;
         } else if (section == 3) {
@@ -253,15 +334,21 @@ S3mPattern MakePattern(const Style& st, int section, int variation, const Motif 
     return p;
 }
 
-std::vector<uint8_t> Compose(const Style& st) {
+std::vector<uint8_t> Compose(const Style& st)
+{
     Rng rng(st.seed);
     S3mSong song;
     song.name = st.title;
     song.speed = 6;
     song.tempo = st.tempo;
     song.pans = {7, 8, 10, 7, 4, 11, 3, 12};
-    song.samples = {Drum("kick", 0), Drum("snare", 1), Drum("hat", 2), Cycle("bass", 0, 64),
-                    Cycle("lead", st.leadWave, 64), Cycle("pad", 2, 64), Bell()};
+    song.samples = {Drum("kick", 0),
+                    Drum("snare", 1),
+                    Drum("hat", 2),
+                    Cycle("bass", 0, 64),
+                    Cycle("lead", st.leadWave, 64),
+                    Cycle("pad", 2, 64),
+                    Bell()};
     Motif motifs[2] = {MakeMotif(rng), MakeMotif(rng)};
     // One pattern per section kind, plus a varied A; the order list walks the sections.
     const int kinds = 4;
@@ -291,7 +378,8 @@ std::vector<uint8_t> Compose(const Style& st) {
 
 }  // namespace
 
-void MakeMusic(DataSet& ds) {
+void MakeMusic(DataSet& ds)
+{
     for (const Style& st : kStyles) ds.Add(st.file, Compose(st));
 }
 

@@ -11,14 +11,16 @@ namespace {
 
 const double kPi = 3.14159265358979;
 
-std::string Num2(int v) {
+std::string Num2(int v)
+{
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v);
     return b;
 }
 
 // A shaded sphere; texture u in 0..1 around, used for planets that turn.
-void Sphere(Canvas& c, double cx, double cy, double r, Rgba base, double turn, int seed, bool dark) {
+void Sphere(Canvas& c, double cx, double cy, double r, Rgba base, double turn, int seed, bool dark)
+{
     Rng rng{uint32_t(seed)};
     double bands[6];
     for (double& b : bands) b = rng.Unit();
@@ -32,8 +34,7 @@ void Sphere(Canvas& c, double cx, double cy, double r, Rgba base, double turn, i
             const double lon = std::atan2(dx, dz) / (2 * kPi) + turn;
             const double lat = dy;
             double v = 0.5 + 0.25 * std::sin((lat * 5 + bands[0]) * kPi) +
-                       0.2 * std::sin((lon * 6 + lat * 3 + bands[1] * 6) * 2 * kPi) *
-                           std::sin((lat * 4 + bands[2]) * kPi);
+                0.2 * std::sin((lon * 6 + lat * 3 + bands[1] * 6) * 2 * kPi) * std::sin((lat * 4 + bands[2]) * kPi);
             v = std::clamp(v, 0.0, 1.0);
             Rgba col = Mix(Scale(base, 0.55), Mix(base, Hsv(hueShift * 360, 0.3, 1), 0.3), v);
             const double light = std::clamp(0.25 + 0.85 * (dz * 0.7 - dx * 0.35 - dy * 0.35), 0.08, 1.2);
@@ -44,13 +45,13 @@ void Sphere(Canvas& c, double cx, double cy, double r, Rgba base, double turn, i
     if (!dark) c.Ring(cx, cy, r, 1.5, Mix(base, RGB(255, 255, 255), 0.5));
 }
 
-Canvas SpaceBackground(int w, int h, int seed, double hue) {
+Canvas SpaceBackground(int w, int h, int seed, double hue)
+{
     Canvas c(w, h, RGB(4, 4, 12));
     Rng rng{uint32_t(seed)};
     c.VGradient(0, 0, w, h, Hsv(hue, 0.7, 0.10), Hsv(hue + 40, 0.8, 0.18));
     for (int k = 0; k < 14; ++k)
-        c.Glow(rng.Below(w), rng.Below(h), 60 + rng.Below(160), Hsv(hue + rng.Range(-40, 60), 0.7, 0.7),
-               0.18);
+        c.Glow(rng.Below(w), rng.Below(h), 60 + rng.Below(160), Hsv(hue + rng.Range(-40, 60), 0.7, 0.7), 0.18);
     c.Stars(rng, w * h / 250, 0, 0, w, h);
     return c;
 }
@@ -58,7 +59,8 @@ Canvas SpaceBackground(int w, int h, int seed, double hue) {
 // Turns the rectangle (x0, y0)-(x1, y1) into one even colour inside a dark cloud: a rounded
 // shape through the rectangle's corners whose edge fades back into the picture over about
 // `feather` pixels, its reach wavering around the cloud so that it reads as dust in the sky.
-void DarkCloud(Canvas& c, int x0, int y0, int x1, int y1, int feather, Rgba deep, int seed) {
+void DarkCloud(Canvas& c, int x0, int y0, int x1, int y1, int feather, Rgba deep, int seed)
+{
     Rng rng{uint32_t(seed)};
     double phase[3];
     for (double& p : phase) p = rng.Unit() * 2 * kPi;
@@ -71,7 +73,7 @@ void DarkCloud(Canvas& c, int x0, int y0, int x1, int y1, int feather, Rgba deep
             const double rho = std::pow(std::pow(nx, 4) + std::pow(ny, 4), 0.25);
             const double angle = std::atan2(ny, nx);
             const double waver = 1 + 0.45 * std::sin(3 * angle + phase[0]) * std::sin(2 * angle + phase[1]) +
-                                 0.25 * std::sin(7 * angle + phase[2]);
+                0.25 * std::sin(7 * angle + phase[2]);
             const double reach = feather * waver / std::min(ax, ay);
             const double d = std::clamp((rho - 1) / reach, 0.0, 1.0);
             const double cover = 1 - d * d * (3 - 2 * d);
@@ -79,21 +81,22 @@ void DarkCloud(Canvas& c, int x0, int y0, int x1, int y1, int feather, Rgba deep
         }
 }
 
-void Label(Canvas& c, int size, int x, int y, const std::string& text, Rgba col, bool bold = true,
-           bool centre = false) {
+void Label(Canvas& c, int size, int x, int y, const std::string& text, Rgba col, bool bold = true, bool centre = false)
+{
     Font f(FontPath(bold), size);
     if (centre) x -= f.Measure(text) / 2;
     f.Draw(c, x, y, text, col);
 }
 
-void FancyLabel(Canvas& c, int size, int x, int y, const std::string& text, Rgba top, Rgba bottom,
-                bool centre = true) {
+void FancyLabel(Canvas& c, int size, int x, int y, const std::string& text, Rgba top, Rgba bottom, bool centre = true)
+{
     Font f(FontPath(true), size);
     if (centre) x -= f.Measure(text) / 2;
     f.DrawFancy(c, x, y, text, top, bottom, RGB(10, 10, 30));
 }
 
-Canvas ButtonPicture(int w, int h, const std::string& text, Rgba face, int state) {
+Canvas ButtonPicture(int w, int h, const std::string& text, Rgba face, int state)
+{
     // state 0 idle, 1 hover, 2 pressed
     Canvas c(w, h);
     const Rgba f = state == 1 ? Mix(face, RGB(255, 255, 255), 0.25) : state == 2 ? Scale(face, 0.7) : face;
@@ -110,14 +113,15 @@ Canvas ButtonPicture(int w, int h, const std::string& text, Rgba face, int state
     return c;
 }
 
-void AddSheet(DataSet& ds, const std::string& base, const Sheet& s, const std::vector<Anim>& anims,
-              bool frm, bool anm) {
+void AddSheet(DataSet& ds, const std::string& base, const Sheet& s, const std::vector<Anim>& anims, bool frm, bool anm)
+{
     ds.AddTga(base + ".tga", s.Build());
     if (frm) ds.AddText(base + ".frm", s.Frm());
     if (anm) ds.AddText(base + ".anm", s.Anm(anims));
 }
 
-Anim Loop(const std::string& name, const std::string& prefix, int n, int ticks) {
+Anim Loop(const std::string& name, const std::string& prefix, int n, int ticks)
+{
     Anim a{name, {}, true};
     for (int i = 0; i < n; ++i) a.frames.push_back({prefix + std::to_string(i), ticks});
     return a;
@@ -125,7 +129,8 @@ Anim Loop(const std::string& name, const std::string& prefix, int n, int ticks) 
 
 // ---------------------------------------------------------------- the play field
 
-void MakeBlocks(DataSet& ds) {
+void MakeBlocks(DataSet& ds)
+{
     Canvas sheet(256, 256);
     for (int f = 0; f < 128; ++f) {
         const int img = f >= 1 && f <= 41 ? f : 1 + f % 41;
@@ -136,12 +141,19 @@ void MakeBlocks(DataSet& ds) {
         Canvas b(32, 16);
         b.Bevel(0, 0, 32, 16, base, 2);
         switch (style) {
-            case 0: b.FillCircle(16, 8, 3, Mix(base, RGB(255, 255, 255), 0.6)); break;
-            case 1: for (int i = 4; i < 28; i += 6) b.Line(i, 4, i + 3, 11, Scale(base, 0.6)); break;
-            case 2: b.BlendRect(4, 4, 24, 8, Scale(base, 0.5), 0.6); b.Frame(4, 4, 24, 8, Mix(base, RGB(255, 255, 255), 0.5)); break;
-            case 3: b.Line(3, 8, 29, 8, Mix(base, RGB(255, 255, 255), 0.5)); break;
-            case 4: for (int i = 0; i < 3; ++i) b.FillCircle(8 + i * 8, 8, 2, Scale(base, 0.55)); break;
-            default: b.Glow(16, 8, 10, RGB(255, 255, 255), 0.45); break;
+        case 0: b.FillCircle(16, 8, 3, Mix(base, RGB(255, 255, 255), 0.6)); break;
+        case 1:
+            for (int i = 4; i < 28; i += 6) b.Line(i, 4, i + 3, 11, Scale(base, 0.6));
+            break;
+        case 2:
+            b.BlendRect(4, 4, 24, 8, Scale(base, 0.5), 0.6);
+            b.Frame(4, 4, 24, 8, Mix(base, RGB(255, 255, 255), 0.5));
+            break;
+        case 3: b.Line(3, 8, 29, 8, Mix(base, RGB(255, 255, 255), 0.5)); break;
+        case 4:
+            for (int i = 0; i < 3; ++i) b.FillCircle(8 + i * 8, 8, 2, Scale(base, 0.55));
+            break;
+        default: b.Glow(16, 8, 10, RGB(255, 255, 255), 0.45); break;
         }
         b.Frame(0, 0, 32, 16, Scale(base, 0.3));
         sheet.Paste(b, x0, y0, false);
@@ -150,7 +162,8 @@ void MakeBlocks(DataSet& ds) {
     ds.AddTga("Blocks.tga", sheet);
 }
 
-void MakeBall(DataSet& ds) {
+void MakeBall(DataSet& ds)
+{
     Sheet s(256);
     auto ball = [](Rgba core, Rgba rim, double glint) {
         Canvas c(14, 14);
@@ -175,7 +188,8 @@ void MakeBall(DataSet& ds) {
     AddSheet(ds, "Ball", s, a, false, true);
 }
 
-void MakeShip(DataSet& ds) {
+void MakeShip(DataSet& ds)
+{
     Sheet s(256);
     // The hull spans the whole picture, 2 pixels wider than the ship's 80 (120) pixels of play:
     // drawn 1 pixel right of centre (the animations' offset), it covers x - 40 .. x + 41, so at
@@ -208,7 +222,8 @@ void MakeShip(DataSet& ds) {
     AddSheet(ds, "Ship", s, {normal, wide}, false, true);
 }
 
-void MakeCursor(DataSet& ds) {
+void MakeCursor(DataSet& ds)
+{
     Sheet s(128);
     for (int i = 0; i < 4; ++i) {
         Canvas c(28, 28);
@@ -217,7 +232,8 @@ void MakeCursor(DataSet& ds) {
             for (int x = 0; x < 28; ++x) {
                 bool in = false;
                 for (int a = 0, b = 6; a < 7; b = a++)
-                    if (((py[a] > y) != (py[b] > y)) && (x < (px[b] - px[a]) * (y - py[a]) / (py[b] - py[a]) + px[a])) in = !in;
+                    if (((py[a] > y) != (py[b] > y)) && (x < (px[b] - px[a]) * (y - py[a]) / (py[b] - py[a]) + px[a]))
+                        in = !in;
                 if (in) c.Set(x, y, Mix(RGB(120, 230, 255), RGB(255, 255, 255), (y - 5) / 22.0 * (i % 2 ? 0.8 : 0.4)));
             }
         c.Line(10, 5, 10, 24, RGB(20, 40, 90));
@@ -227,7 +243,8 @@ void MakeCursor(DataSet& ds) {
     AddSheet(ds, "Cursor", s, {Loop("Cursor", "cur", 4, 6)}, false, true);
 }
 
-void MakeMisc(DataSet& ds) {
+void MakeMisc(DataSet& ds)
+{
     Sheet s(256);
     Canvas bullet(6, 12);
     bullet.Glow(3, 6, 6, RGB(255, 220, 80), 0.8);
@@ -251,19 +268,20 @@ void MakeMisc(DataSet& ds) {
     ds.AddText("Flag.anm", s.Anm(flags));
 }
 
-void MakeParticles(DataSet& ds) {
+void MakeParticles(DataSet& ds)
+{
     // Rows by particle type, columns by size; a 5 x 5 cell each.
     const Rgba rows[7] = {RGB(255, 255, 255), RGB(255, 150, 40), RGB(255, 230, 60), RGB(90, 220, 255),
-                          RGB(170, 190, 255), RGB(255, 70, 70), RGB(120, 255, 140)};
+                          RGB(170, 190, 255), RGB(255, 70, 70),  RGB(120, 255, 140)};
     Canvas c(26, 35);  // 5 columns of 5 pixels, padded to an even width
     for (int r = 0; r < 7; ++r)
-        for (int col = 0; col < 5; ++col)
-            c.Glow(col * 5 + 2.5, r * 5 + 2.5, 1.2 + col * 0.35, rows[r], 1.6);
+        for (int col = 0; col < 5; ++col) c.Glow(col * 5 + 2.5, r * 5 + 2.5, 1.2 + col * 0.35, rows[r], 1.6);
     c.KeyTransparent(RGB(0, 0, 0));
     ds.AddTga("Particles.tga", c);
 }
 
-void MakeContainer(DataSet& ds) {
+void MakeContainer(DataSet& ds)
+{
     Sheet s(512);
     for (int i = 0; i < 8; ++i) {
         Canvas c(40, 20);
@@ -279,7 +297,8 @@ void MakeContainer(DataSet& ds) {
     AddSheet(ds, "Container", s, {Loop("Rotation", "cap", 8, 3)}, false, true);
 }
 
-void MakeTPanel(DataSet& ds) {
+void MakeTPanel(DataSet& ds)
+{
     Sheet s(512);
     const int steps = 8;
     for (int i = 0; i < steps; ++i) {
@@ -295,7 +314,8 @@ void MakeTPanel(DataSet& ds) {
     AddSheet(ds, "TPanel", s, {appear, {"Stay", {{"panel7", 0}}, false}}, false, true);
 }
 
-void MakeBoss(DataSet& ds) {
+void MakeBoss(DataSet& ds)
+{
     Sheet s(512);
     auto draw = [](double arm, double eye, double flash, double frost) {
         Canvas c(96, 96);
@@ -346,35 +366,90 @@ void MakeBoss(DataSet& ds) {
 
 // ---------------------------------------------------------------- capsules, items, enemies
 
-void ItemIcon(Canvas& c, int id, double cx, double cy) {
+void ItemIcon(Canvas& c, int id, double cx, double cy)
+{
     const Rgba col = Hsv(id * 47.0, 0.75, 1.0);
     auto glyph = [&](const std::string& t) { Label(c, 13, int(cx), int(cy + 5), t, RGB(255, 255, 255), true, true); };
     switch (id) {
-        case 0: break;
-        case 1: case 2:
-            c.FillCircle(cx, cy, 9, RGB(255, 210, 60));
-            glyph(id == 1 ? "5" : "1");
-            break;
-        case 3: c.FillCircle(cx, cy, 8, RGB(120, 200, 255)); glyph("+"); break;
-        case 4: c.FillRect(int(cx) - 13, int(cy) - 3, 26, 7, col); c.Line(cx - 16, cy, cx - 12, cy, col, 2); c.Line(cx + 12, cy, cx + 16, cy, col, 2); break;
-        case 5: glyph(">>"); break;
-        case 6: glyph("<<"); break;
-        case 7: c.FillCircle(cx - 5, cy, 5, col); c.FillCircle(cx + 5, cy, 5, Mix(col, RGB(255, 255, 255), 0.4)); break;
-        case 8: c.FillRect(int(cx) - 7, int(cy) - 2, 14, 9, col); c.FillRect(int(cx) - 2, int(cy) - 11, 4, 10, RGB(230, 230, 230)); break;
-        case 9: c.Line(cx - 9, cy + 6, cx, cy - 9, col, 3); c.Line(cx, cy - 9, cx + 9, cy + 6, col, 3); break;
-        case 10: c.Glow(cx, cy, 11, RGB(255, 120, 30), 1.2); c.FillCircle(cx, cy, 4, RGB(255, 240, 150)); break;
-        case 11: c.Ring(cx, cy + 2, 7, 4, col); c.FillRect(int(cx) - 9, int(cy) - 6, 18, 6, RGB(0, 0, 0, 0)); break;
-        case 12: glyph("!!"); break;
-        case 13: c.Ring(cx, cy, 8, 2, col); c.Line(cx - 11, cy, cx + 11, cy, col); c.Line(cx, cy - 11, cx, cy + 11, col); break;
-        case 14: c.Ring(cx, cy, 9, 2, col); c.Line(cx, cy, cx, cy - 7, col, 2); c.Line(cx, cy, cx + 5, cy, col, 2); break;
-        case 15: c.Ring(cx, cy, 9, 3, col); c.FillCircle(cx, cy, 4, RGB(220, 240, 255)); break;
-        case 16: for (int k = 0; k < 3; ++k) c.Ring(cx, cy, 3 + k * 3, 1.5, col); break;
-        case 17: c.FillCircle(cx - 4, cy, 6, RGB(90, 90, 140)); c.FillCircle(cx + 4, cy, 6, col); break;
-        case 18: c.FillCircle(cx, cy + 2, 8, RGB(70, 70, 80)); c.Line(cx + 4, cy - 5, cx + 8, cy - 10, RGB(255, 200, 60), 2); break;
-        case 19: c.FillCircle(cx, cy + 2, 8, RGB(200, 60, 60)); glyph("T"); break;
-        case 20: c.Ring(cx, cy, 9, 2, RGB(200, 200, 255, 150)); glyph("?"); break;
-        case 21: c.FillRect(int(cx) - 8, int(cy) - 4, 16, 12, RGB(200, 60, 40)); c.FillRect(int(cx) - 2, int(cy) - 10, 4, 6, RGB(200, 200, 200)); break;
-        default: c.FillRect(int(cx) - 11, int(cy) - 1, 22, 3, RGB(120, 255, 255)); c.Glow(cx, cy, 12, RGB(120, 255, 255), 0.5); break;
+    case 0: break;
+    case 1:
+    case 2:
+        c.FillCircle(cx, cy, 9, RGB(255, 210, 60));
+        glyph(id == 1 ? "5" : "1");
+        break;
+    case 3:
+        c.FillCircle(cx, cy, 8, RGB(120, 200, 255));
+        glyph("+");
+        break;
+    case 4:
+        c.FillRect(int(cx) - 13, int(cy) - 3, 26, 7, col);
+        c.Line(cx - 16, cy, cx - 12, cy, col, 2);
+        c.Line(cx + 12, cy, cx + 16, cy, col, 2);
+        break;
+    case 5: glyph(">>"); break;
+    case 6: glyph("<<"); break;
+    case 7:
+        c.FillCircle(cx - 5, cy, 5, col);
+        c.FillCircle(cx + 5, cy, 5, Mix(col, RGB(255, 255, 255), 0.4));
+        break;
+    case 8:
+        c.FillRect(int(cx) - 7, int(cy) - 2, 14, 9, col);
+        c.FillRect(int(cx) - 2, int(cy) - 11, 4, 10, RGB(230, 230, 230));
+        break;
+    case 9:
+        c.Line(cx - 9, cy + 6, cx, cy - 9, col, 3);
+        c.Line(cx, cy - 9, cx + 9, cy + 6, col, 3);
+        break;
+    case 10:
+        c.Glow(cx, cy, 11, RGB(255, 120, 30), 1.2);
+        c.FillCircle(cx, cy, 4, RGB(255, 240, 150));
+        break;
+    case 11:
+        c.Ring(cx, cy + 2, 7, 4, col);
+        c.FillRect(int(cx) - 9, int(cy) - 6, 18, 6, RGB(0, 0, 0, 0));
+        break;
+    case 12: glyph("!!"); break;
+    case 13:
+        c.Ring(cx, cy, 8, 2, col);
+        c.Line(cx - 11, cy, cx + 11, cy, col);
+        c.Line(cx, cy - 11, cx, cy + 11, col);
+        break;
+    case 14:
+        c.Ring(cx, cy, 9, 2, col);
+        c.Line(cx, cy, cx, cy - 7, col, 2);
+        c.Line(cx, cy, cx + 5, cy, col, 2);
+        break;
+    case 15:
+        c.Ring(cx, cy, 9, 3, col);
+        c.FillCircle(cx, cy, 4, RGB(220, 240, 255));
+        break;
+    case 16:
+        for (int k = 0; k < 3; ++k) c.Ring(cx, cy, 3 + k * 3, 1.5, col);
+        break;
+    case 17:
+        c.FillCircle(cx - 4, cy, 6, RGB(90, 90, 140));
+        c.FillCircle(cx + 4, cy, 6, col);
+        break;
+    case 18:
+        c.FillCircle(cx, cy + 2, 8, RGB(70, 70, 80));
+        c.Line(cx + 4, cy - 5, cx + 8, cy - 10, RGB(255, 200, 60), 2);
+        break;
+    case 19:
+        c.FillCircle(cx, cy + 2, 8, RGB(200, 60, 60));
+        glyph("T");
+        break;
+    case 20:
+        c.Ring(cx, cy, 9, 2, RGB(200, 200, 255, 150));
+        glyph("?");
+        break;
+    case 21:
+        c.FillRect(int(cx) - 8, int(cy) - 4, 16, 12, RGB(200, 60, 40));
+        c.FillRect(int(cx) - 2, int(cy) - 10, 4, 6, RGB(200, 200, 200));
+        break;
+    default:
+        c.FillRect(int(cx) - 11, int(cy) - 1, 22, 3, RGB(120, 255, 255));
+        c.Glow(cx, cy, 12, RGB(120, 255, 255), 0.5);
+        break;
     }
 }
 
@@ -382,7 +457,8 @@ void ItemIcon(Canvas& c, int id, double cx, double cy) {
 // between the item's name above and its price below, and the HUD in a slot 42 pixels wide.
 constexpr int kItemPictureSide = 30;
 
-void MakeItems(DataSet& ds, Canvas& strip) {
+void MakeItems(DataSet& ds, Canvas& strip)
+{
     strip = Canvas(23 * 40, 40);
     for (int id = 0; id <= 22; ++id) {
         Sheet s(512);
@@ -408,7 +484,8 @@ void MakeItems(DataSet& ds, Canvas& strip) {
     }
 }
 
-void MakeCredits(DataSet& ds) {
+void MakeCredits(DataSet& ds)
+{
     for (int k = 0; k < 2; ++k) {
         Sheet s(512);
         for (int i = 0; i < 8; ++i) {
@@ -430,7 +507,8 @@ void MakeCredits(DataSet& ds) {
     }
 }
 
-void MakeEnemies(DataSet& ds) {
+void MakeEnemies(DataSet& ds)
+{
     for (int t = 0; t < 3; ++t) {
         Sheet s(512);
         for (int i = 0; i < 8; ++i) {
@@ -465,7 +543,8 @@ void MakeEnemies(DataSet& ds) {
 
 // ---------------------------------------------------------------- background tiles and objects
 
-void MakeTiles(DataSet& ds) {
+void MakeTiles(DataSet& ds)
+{
     std::string ini;
     for (int set = 0; set < 20; ++set) {
         const double hue = set * 360.0 / 20 * 7;
@@ -488,7 +567,9 @@ void MakeTiles(DataSet& ds) {
                 tile.Glow(40, 40, 38, Hsv(hue + 180, 0.5, 0.5), 0.25);
                 tile.Stars(rng, 25, 10, 10, 60, 60);
             }
-            if (kind == 3) Sphere(tile, 40, 40, 12 + rng.Below(14), Hsv(hue + rng.Range(0, 120), 0.5, 0.8), rng.Unit(), set * 40 + t, false);
+            if (kind == 3)
+                Sphere(tile, 40, 40, 12 + rng.Below(14), Hsv(hue + rng.Range(0, 120), 0.5, 0.8), rng.Unit(),
+                       set * 40 + t, false);
             img.Paste(tile, tx, ty, false);
             const int weight = kind == 0 ? 10 : kind == 1 ? 4 : kind == 2 ? 3 : 1;
             freq += "TileFreq " + Num2(t) + " = " + std::to_string(weight) + "\n";
@@ -505,7 +586,8 @@ void MakeTiles(DataSet& ds) {
 // names, the letters' baseline 4 pixels below the centre. This comet flies beneath the name,
 // head to the right, so that it never crosses the rows the letters and the ground right around
 // them take (the upper 36 rows of the 48); its sparks run down the tail from frame to frame.
-Canvas UnderlineComet(int frame, Rgba tailColour) {
+Canvas UnderlineComet(int frame, Rgba tailColour)
+{
     Canvas c(48, 48);
     const double headX = 37, headY = 41.5, length = 32, width = 3.8;
     const double dirX = -0.995, dirY = -0.0998;  // trailing left, barely rising
@@ -532,7 +614,8 @@ Canvas UnderlineComet(int frame, Rgba tailColour) {
     return c;
 }
 
-void MakeBackObjects(DataSet& ds) {
+void MakeBackObjects(DataSet& ds)
+{
     for (int set = 0; set < 20; ++set) {
         const int count = set == 0 ? 6 : 4;
         for (int obj = 0; obj < count; ++obj) {
@@ -563,7 +646,8 @@ void MakeBackObjects(DataSet& ds) {
                     for (int side = -1; side <= 1; side += 2)
                         for (double t = 6; t < 22; t += 0.5)
                             for (double w = -4; w <= 4; w += 0.5)
-                                c.Set(int(24 + side * t * ca - w * sa), int(24 + side * t * sa + w * ca), Hsv(220, 0.6, 0.7));
+                                c.Set(int(24 + side * t * ca - w * sa), int(24 + side * t * sa + w * ca),
+                                      Hsv(220, 0.6, 0.7));
                     c.Glow(24, 24, 6, RGB(255, 80, 80), 0.4 + 0.4 * (i % 2));
                 } else if (set == 0 && obj == 5) {
                     c = UnderlineComet(i, cometTail);
@@ -585,7 +669,8 @@ void MakeBackObjects(DataSet& ds) {
 
 // ---------------------------------------------------------------- planets and the map
 
-void MakePlanets(DataSet& ds) {
+void MakePlanets(DataSet& ds)
+{
     Sheet dark(512);
     for (int p = 0; p < 8; ++p) {
         const Rgba base = Hsv(p * 45 + 10, 0.6, 0.9);
@@ -610,7 +695,8 @@ void MakePlanets(DataSet& ds) {
     ring.Ring(28, 28, 24, 3, RGB(120, 255, 160));
     for (int k = 0; k < 4; ++k) {
         const double a = k * kPi / 2 + kPi / 4;
-        ring.Line(28 + 20 * std::cos(a), 28 + 20 * std::sin(a), 28 + 27 * std::cos(a), 28 + 27 * std::sin(a), RGB(200, 255, 220), 2);
+        ring.Line(28 + 20 * std::cos(a), 28 + 20 * std::sin(a), 28 + 27 * std::cos(a), 28 + 27 * std::sin(a),
+                  RGB(200, 255, 220), 2);
     }
     sel.Add("Select", ring);
     AddSheet(ds, "Select", sel, {}, true, false);
@@ -653,7 +739,8 @@ void MakePlanets(DataSet& ds) {
 
 // ---------------------------------------------------------------- screens
 
-void MakeScreens(DataSet& ds, const Canvas& itemStrip) {
+void MakeScreens(DataSet& ds, const Canvas& itemStrip)
+{
     // Main menu: the background carries the idle buttons; "menu" holds the lit ones.
     const char* menuNames[] = {"newgame", "loadgame", "hiscores", "options", "instruction", "quit"};
     const char* menuTexts[] = {"NEW GAME", "LOAD GAME", "HISCORES", "OPTIONS", "HELP", "QUIT"};
@@ -663,8 +750,10 @@ void MakeScreens(DataSet& ds, const Canvas& itemStrip) {
     Sheet menu(640);
     for (int i = 0; i < 6; ++i) {
         logo.Paste(ButtonPicture(280, 40, menuTexts[i], RGB(40, 70, 130), 0), 316, 179 + i * 48);
-        menu.Add(std::string(menuNames[i]) + "_up", ButtonPicture(280, 40, menuTexts[i], RGB(60, 120, 210), 1), 0, i * 48);
-        menu.Add(std::string(menuNames[i]) + "_down", ButtonPicture(280, 40, menuTexts[i], RGB(60, 120, 210), 2), 0, i * 48);
+        menu.Add(std::string(menuNames[i]) + "_up", ButtonPicture(280, 40, menuTexts[i], RGB(60, 120, 210), 1), 0,
+                 i * 48);
+        menu.Add(std::string(menuNames[i]) + "_down", ButtonPicture(280, 40, menuTexts[i], RGB(60, 120, 210), 2), 0,
+                 i * 48);
     }
     logo.MakeOpaque();
     ds.AddTga("Logo2.tga", logo);
@@ -706,7 +795,7 @@ void MakeScreens(DataSet& ds, const Canvas& itemStrip) {
 
     // Generic buttons of the button class, by caption name.
     Sheet buttons(512);
-    const char* caps[][2] = {{"quit", "BACK"}, {"prev", "PREV"}, {"next", "NEXT"}, {"ok", "OK"},
+    const char* caps[][2] = {{"quit", "BACK"},   {"prev", "PREV"}, {"next", "NEXT"}, {"ok", "OK"},
                              {"start", "START"}, {"shop", "SHOP"}, {"save", "SAVE"}, {"button", ""}};
     std::vector<Anim> capAnims;
     for (const auto& cap : caps) {
@@ -857,7 +946,8 @@ void MakeScreens(DataSet& ds, const Canvas& itemStrip) {
 
 }  // namespace
 
-void MakePictures(DataSet& ds) {
+void MakePictures(DataSet& ds)
+{
     Canvas itemStrip;
     MakeBlocks(ds);
     MakeBall(ds);
@@ -879,9 +969,14 @@ void MakePictures(DataSet& ds) {
 
 // Bitmap fonts: one frame per character, named by the character; upper case only, as the
 // game upper-cases before it looks a character up.
-void MakeFonts(DataSet& ds) {
+void MakeFonts(DataSet& ds)
+{
     const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789%.:/-+!?,()'#*";
-    struct Spec { const char* name; int size; Rgba top, bottom; };
+    struct Spec {
+        const char* name;
+        int size;
+        Rgba top, bottom;
+    };
     const Spec specs[] = {{"litSmall", 13, RGB(255, 255, 200), RGB(255, 170, 40)},
                           {"litMedium", 20, RGB(200, 255, 255), RGB(60, 160, 255)},
                           {"litBig", 32, RGB(255, 240, 170), RGB(255, 90, 40)}};

@@ -10,7 +10,8 @@ namespace {
 constexpr int kRate = 22050;
 constexpr double kTau = 6.283185307179586;
 
-std::vector<uint8_t> EncodeWav(const std::vector<double>& s) {
+std::vector<uint8_t> EncodeWav(const std::vector<double>& s)
+{
     std::vector<uint8_t> out;
     auto put = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -40,8 +41,9 @@ std::vector<uint8_t> EncodeWav(const std::vector<double>& s) {
 }
 
 // Sweeping oscillator: frequency from f0 to f1 (exponentially), wave 0 sine, 1 square, 2 saw.
-void Tone(std::vector<double>& s, double start, double len, double f0, double f1, int wave,
-          double amp, double attack, double decay) {
+void Tone(std::vector<double>& s, double start, double len, double f0, double f1, int wave, double amp, double attack,
+          double decay)
+{
     double phase = 0;
     const int a = int(start * kRate), n = int(len * kRate);
     if (int(s.size()) < a + n) s.resize(size_t(a + n), 0.0);
@@ -56,8 +58,8 @@ void Tone(std::vector<double>& s, double start, double len, double f0, double f1
     }
 }
 
-void Noise(std::vector<double>& s, double start, double len, double amp, double decay, double lowpass,
-           uint32_t seed) {
+void Noise(std::vector<double>& s, double start, double len, double amp, double decay, double lowpass, uint32_t seed)
+{
     Rng rng(seed);
     const int a = int(start * kRate), n = int(len * kRate);
     if (int(s.size()) < a + n) s.resize(size_t(a + n), 0.0);
@@ -68,14 +70,16 @@ void Noise(std::vector<double>& s, double start, double len, double amp, double 
     }
 }
 
-void FadeOut(std::vector<double>& s) {
+void FadeOut(std::vector<double>& s)
+{
     const size_t n = std::min<size_t>(s.size(), 200);
     for (size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= double(i) / n;
 }
 
 }  // namespace
 
-void MakeSounds(DataSet& ds) {
+void MakeSounds(DataSet& ds)
+{
     std::vector<double> s;
 
     Tone(s, 0, 0.09, 1400, 900, 1, 0.6, 0.001, 35);
@@ -122,7 +126,9 @@ void MakeSounds(DataSet& ds) {
     s.clear();
     {
         const double notes[] = {659.25, 587.33, 523.25, 392.0, 261.63};
-        for (int i = 0; i < 5; ++i) Tone(s, i * 0.14, i == 4 ? 0.6 : 0.16, notes[i], i == 4 ? notes[i] * 0.7 : notes[i], 1, 0.4, 0.004, i == 4 ? 3 : 6);
+        for (int i = 0; i < 5; ++i)
+            Tone(s, i * 0.14, i == 4 ? 0.6 : 0.16, notes[i], i == 4 ? notes[i] * 0.7 : notes[i], 1, 0.4, 0.004,
+                 i == 4 ? 3 : 6);
     }
     FadeOut(s);
     ds.Add("LifeLoss.wav", EncodeWav(s));

@@ -145,35 +145,35 @@ const char* const kHelp[4] = {
     "Good luck, pilot.\n",
 };
 
-const char* const kHappy =
-    "Congratulations, pilot!\n"
-    "\n"
-    "The guardian is broken and its shards drift\n"
-    "away into the dark between the stars.\n"
-    "\n"
-    "All hundred planets of the two sectors shine\n"
-    "again, and the lanes are open once more.\n"
-    "\n"
-    "Traders return to the markets, the beacons\n"
-    "are lit, and your name is spoken in every\n"
-    "port from the first sector to the last.\n"
-    "\n"
-    "But somewhere far beyond the map a new\n"
-    "light flickers...\n"
-    "\n"
-    "\n"
-    "Thank you for playing Ombrelit QRN.\n"
-    "\n"
-    "\n"
-    "Design, code, pictures and music:\n"
-    "the Ombrelit QRN team\n"
-    "\n"
-    "\n"
-    "THE END\n";
+const char* const kHappy = "Congratulations, pilot!\n"
+                           "\n"
+                           "The guardian is broken and its shards drift\n"
+                           "away into the dark between the stars.\n"
+                           "\n"
+                           "All hundred planets of the two sectors shine\n"
+                           "again, and the lanes are open once more.\n"
+                           "\n"
+                           "Traders return to the markets, the beacons\n"
+                           "are lit, and your name is spoken in every\n"
+                           "port from the first sector to the last.\n"
+                           "\n"
+                           "But somewhere far beyond the map a new\n"
+                           "light flickers...\n"
+                           "\n"
+                           "\n"
+                           "Thank you for playing Ombrelit QRN.\n"
+                           "\n"
+                           "\n"
+                           "Design, code, pictures and music:\n"
+                           "the Ombrelit QRN team\n"
+                           "\n"
+                           "\n"
+                           "THE END\n";
 
 }  // namespace
 
-void MakeTexts(DataSet& ds) {
+void MakeTexts(DataSet& ds)
+{
     std::string strings = "[All strings]\n";
     for (const auto& s : kStrings) strings += std::string(s[0]) + " = " + s[1] + "\n";
     ds.AddLang("Strings.txt", strings);
@@ -181,8 +181,7 @@ void MakeTexts(DataSet& ds) {
     std::string items;
     for (const ItemText& it : kItems) {
         char buf[512];
-        std::snprintf(buf, sizeof buf,
-                      "[%s]\nActive time = %d\nPrice = %d\nName = %s\nDescription = %s\n\n",
+        std::snprintf(buf, sizeof buf, "[%s]\nActive time = %d\nPrice = %d\nName = %s\nDescription = %s\n\n",
                       it.section, it.activeTime, it.price, it.name, it.description);
         items += buf;
     }

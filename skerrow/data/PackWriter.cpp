@@ -15,28 +15,32 @@ constexpr size_t kEntryHeaderSize = 22;
 // read's worth of bytes behind the last name so any reader of the chain is satisfied.
 constexpr size_t kTailReserve = 256;
 
-void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
     out[at] = uint8_t(v);
     out[at + 1] = uint8_t(v >> 8);
     out[at + 2] = uint8_t(v >> 16);
     out[at + 3] = uint8_t(v >> 24);
 }
 
-std::string LowerAscii(std::string s) {
+std::string LowerAscii(std::string s)
+{
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return s;
 }
 
-bool Fail(std::string* error, const std::string& message) {
+bool Fail(std::string* error, const std::string& message)
+{
     if (error) *error = message;
     return false;
 }
 
 }  // namespace
 
-bool BuildPackArchive(const std::vector<PackWriterEntry>& entries, const std::string& prefix,
-                      std::vector<uint8_t>& out, std::string* error) {
+bool BuildPackArchive(const std::vector<PackWriterEntry>& entries, const std::string& prefix, std::vector<uint8_t>& out,
+                      std::string* error)
+{
     constexpr size_t kLimit = size_t(std::numeric_limits<int32_t>::max());
     out.assign(kHeaderSize, 0);
     // Bytes 0..33 and the name field are not read by the game; a recognisable signature helps
@@ -57,8 +61,7 @@ bool BuildPackArchive(const std::vector<PackWriterEntry>& entries, const std::st
         for (char& c : name)
             if (c == '/') c = '\\';
         if (e.name.empty()) return Fail(error, "entry " + std::to_string(i) + " has no name");
-        if (name.size() > kPackMaxNameLength)
-            return Fail(error, "name longer than 255 characters: " + name);
+        if (name.size() > kPackMaxNameLength) return Fail(error, "name longer than 255 characters: " + name);
         if (name.find('\0') != std::string::npos)
             return Fail(error, "name holds a NUL character: entry " + std::to_string(i));
         if (!seen.insert(LowerAscii(name)).second)
@@ -69,8 +72,8 @@ bool BuildPackArchive(const std::vector<PackWriterEntry>& entries, const std::st
         std::vector<uint8_t> packed(packedSize);
         // An empty source still needs a valid pointer for zlib.
         static const Bytef kEmpty = 0;
-        int rc = compress2(packed.data(), &packedSize, e.data.empty() ? &kEmpty : e.data.data(),
-                           uLong(e.data.size()), Z_BEST_COMPRESSION);
+        int rc = compress2(packed.data(), &packedSize, e.data.empty() ? &kEmpty : e.data.data(), uLong(e.data.size()),
+                           Z_BEST_COMPRESSION);
         if (rc != Z_OK) return Fail(error, "zlib could not compress " + name);
         packed.resize(packedSize);
 
@@ -90,13 +93,13 @@ bool BuildPackArchive(const std::vector<PackWriterEntry>& entries, const std::st
         std::memcpy(out.data() + nameAt + name.size() + 1, packed.data(), packed.size());
         lastNameOffset = nameAt;
     }
-    if (!entries.empty() && out.size() < lastNameOffset + kTailReserve)
-        out.resize(lastNameOffset + kTailReserve, 0);
+    if (!entries.empty() && out.size() < lastNameOffset + kTailReserve) out.resize(lastNameOffset + kTailReserve, 0);
     return true;
 }
 
-bool WritePackArchive(const std::string& path, const std::vector<PackWriterEntry>& entries,
-                      const std::string& prefix, std::string* error) {
+bool WritePackArchive(const std::string& path, const std::vector<PackWriterEntry>& entries, const std::string& prefix,
+                      std::string* error)
+{
     std::vector<uint8_t> bytes;
     if (!BuildPackArchive(entries, prefix, bytes, error)) return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -5,23 +5,28 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
     out[at] = uint8_t(v);
     out[at + 1] = uint8_t(v >> 8);
 }
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
     Put16(out, at, v & 0xFFFF);
     Put16(out, at + 2, v >> 16);
 }
-void Align16(std::vector<uint8_t>& out) {
+void Align16(std::vector<uint8_t>& out)
+{
     while (out.size() % 16) out.push_back(0);
 }
-bool Fail(std::string* error, const char* why) {
+bool Fail(std::string* error, const char* why)
+{
     if (error) *error = why;
     return false;
 }
 
-bool Check(const S3mSong& song, std::string* error) {
+bool Check(const S3mSong& song, std::string* error)
+{
     if (song.pans.empty() || song.pans.size() > 16) return Fail(error, "1 to 16 channels");
     if (song.samples.size() > 99) return Fail(error, "at most 99 instruments");
     if (song.patterns.empty() || song.patterns.size() > 200) return Fail(error, "1 to 200 patterns");
@@ -48,7 +53,8 @@ bool Check(const S3mSong& song, std::string* error) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteS3m(const S3mSong& song, std::string* error) {
+std::vector<uint8_t> WriteS3m(const S3mSong& song, std::string* error)
+{
     if (!Check(song, error)) return {};
     const size_t insCount = song.samples.size(), patCount = song.patterns.size();
     std::vector<uint8_t> orders = song.orders;
@@ -70,7 +76,7 @@ std::vector<uint8_t> WriteS3m(const S3mSong& song, std::string* error) {
     out[50] = uint8_t(song.tempo);
     out[51] = uint8_t(0x80 | (song.masterVolume & 0x7F));  // stereo
     out[52] = 16;
-    out[53] = 252;  // channel pans follow the parapointers
+    out[53] = 252;                                       // channel pans follow the parapointers
     for (int ch = 0; ch < 32; ++ch) out[64 + ch] = 255;  // unused
     // Distinct settings per channel: left ones 0..7, right ones 8..15, in channel order.
     int left = 0, right = 8;

@@ -8,10 +8,10 @@
 #include <vector>
 
 struct S3mCell {
-    uint8_t note = 0;     // 0 none, 254 note cut, else octave << 4 | semitone
-    uint8_t inst = 0;     // 1-based, 0 none
-    uint8_t vol = 255;    // 0..64, 255 none
-    uint8_t cmd = 0;      // 1 = 'A' ... 22 = 'V', 0 none
+    uint8_t note = 0;   // 0 none, 254 note cut, else octave << 4 | semitone
+    uint8_t inst = 0;   // 1-based, 0 none
+    uint8_t vol = 255;  // 0..64, 255 none
+    uint8_t cmd = 0;    // 1 = 'A' ... 22 = 'V', 0 none
     uint8_t info = 0;
 };
 

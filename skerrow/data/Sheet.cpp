@@ -5,7 +5,8 @@
 
 namespace gen {
 
-void Sheet::Add(const std::string& name, const Canvas& c, int ox, int oy) {
+void Sheet::Add(const std::string& name, const Canvas& c, int ox, int oy)
+{
     if (name.size() > 31) throw std::runtime_error("frame name too long: " + name);
     if (cx_ + c.Width() > width_) {
         cx_ = 0;
@@ -19,7 +20,8 @@ void Sheet::Add(const std::string& name, const Canvas& c, int ox, int oy) {
     rowH_ = std::max(rowH_, c.Height());
 }
 
-void Sheet::Alias(const std::string& name, const std::string& of, int ox, int oy) {
+void Sheet::Alias(const std::string& name, const std::string& of, int ox, int oy)
+{
     for (const FrameDef& f : frames_)
         if (f.name == of) {
             FrameDef a = f;
@@ -32,7 +34,8 @@ void Sheet::Alias(const std::string& name, const std::string& of, int ox, int oy
     throw std::runtime_error("no frame " + of);
 }
 
-Canvas Sheet::Build() const {
+Canvas Sheet::Build() const
+{
     int w = 0, h = 0;
     for (const FrameDef& f : frames_) {
         w = std::max(w, f.x + f.w);
@@ -45,24 +48,25 @@ Canvas Sheet::Build() const {
     return out;
 }
 
-std::string Sheet::Frm() const {
+std::string Sheet::Frm() const
+{
     std::string s;
     for (size_t i = 0; i < frames_.size(); ++i) {
         const FrameDef& f = frames_[i];
-        s += "[Sprite " + std::to_string(i + 1) + "]\nname = " + f.name + "\nrectsx = " +
-             std::to_string(f.x) + ", " + std::to_string(f.y) + ", " + std::to_string(f.w) + ", " +
-             std::to_string(f.h) + "\noffsxy = " + std::to_string(f.ox) + ", " + std::to_string(f.oy) +
-             "\n\n";
+        s += "[Sprite " + std::to_string(i + 1) + "]\nname = " + f.name + "\nrectsx = " + std::to_string(f.x) + ", " +
+            std::to_string(f.y) + ", " + std::to_string(f.w) + ", " + std::to_string(f.h) +
+            "\noffsxy = " + std::to_string(f.ox) + ", " + std::to_string(f.oy) + "\n\n";
     }
     return s;
 }
 
-std::string Sheet::Anm(const std::vector<Anim>& anims) const {
+std::string Sheet::Anm(const std::vector<Anim>& anims) const
+{
     if (frames_.size() > 128 || anims.size() > 64) throw std::runtime_error("animation set too big");
     std::string s = "// frames of the sheet, then the animations over them\n*ALL_FRAMES\n{\n";
     for (const FrameDef& f : frames_)
-        s += "  *F " + f.name + ", " + std::to_string(f.x) + ", " + std::to_string(f.y) + ", " +
-             std::to_string(f.w) + ", " + std::to_string(f.h) + "\n";
+        s += "  *F " + f.name + ", " + std::to_string(f.x) + ", " + std::to_string(f.y) + ", " + std::to_string(f.w) +
+            ", " + std::to_string(f.h) + "\n";
     s += "}\n\n";
     for (const Anim& a : anims) {
         // The reader keeps 256 commands of an animation: each frame makes its two offsets, the

@@ -26,8 +26,8 @@ inline bool StartHeadlessGame(std::string data = {})
     wc.lpfnWndProc = HeadlessGameProc;
     wc.lpszClassName = "SkerrowHeadlessGame";
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "SkerrowHeadlessGame", "headless", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "SkerrowHeadlessGame", "headless", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                                  nullptr, nullptr, nullptr);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     g_clipScreenWidth = 640;

@@ -86,7 +86,6 @@ int RenderS3mCommand(int argc, char** argv)
         std::fprintf(stderr, "render-s3m: cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("%s: %.2f s rendered%s\n", argv[2], double(done) / rate,
-                player.Ended() ? " (song end)" : "");
+    std::printf("%s: %.2f s rendered%s\n", argv[2], double(done) / rate, player.Ended() ? " (song end)" : "");
     return 0;
 }

@@ -26,8 +26,7 @@ int Usage()
                  "usage: skerrow-tool pack DIR PREFIX OUT\n"
                  "       skerrow-tool cat PACK NAME\n"
                  "       skerrow-tool decode IMAGE OUT.png\n"
-                 "       skerrow-tool render-s3m ...\n"
-    );
+                 "       skerrow-tool render-s3m ...\n");
     return 2;
 }
 
@@ -98,7 +97,8 @@ bool WritePng(const char* path, const Bitmap& image)
     for (int32_t y = 0; y < image.height; ++y)
         for (int32_t x = 0; x < image.width; ++x) {
             const uint32_t c = image.Pixel32(x, y);
-            rgb.insert(rgb.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+            rgb.insert(rgb.end(),
+                       {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
         }
     std::string why;
     return PlatformWritePng(path, image.width, image.height, 3, rgb, why);
@@ -114,8 +114,7 @@ int DecodeCommand(int argc, char** argv)
     }
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Bitmap image;
-    if (data.size() > 0x7FFFFFFF ||
-        !image.DecodeImage(data.data(), static_cast<int32_t>(data.size()))) {
+    if (data.size() > 0x7FFFFFFF || !image.DecodeImage(data.data(), static_cast<int32_t>(data.size()))) {
         std::fprintf(stderr, "skerrow-tool: %s is not a PCX, BMP or TGA image the game can read\n", argv[2]);
         return 1;
     }

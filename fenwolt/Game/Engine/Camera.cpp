@@ -108,8 +108,10 @@ float ShareWithin(float from, float d, float low, float high, float slack)
     if (d == 0.0f) return 1.0f;  // nothing to draw in
     const float to = from + d;
     float share = 1.0f;
-    if (to > high + slack) share = (high - from) / d;
-    else if (to < low - slack) share = (low - from) / d;
+    if (to > high + slack)
+        share = (high - from) / d;
+    else if (to < low - slack)
+        share = (low - from) / d;
     return std::clamp(share, 0.0f, 1.0f);
 }
 
@@ -228,7 +230,8 @@ bool CameraInBounds(const D3DVECTOR& eye, const D3DVECTOR& target)
         return false;
     if (target.y < -slack || target.y > b.MaxTargetHeight + slack) return false;
     if (eye.y < b.MinEyeHeight - slack || eye.y > b.MaxEyeHeight + slack) return false;
-    if (eye.x < b.EyeMinX - slack || eye.x > b.EyeMaxX + slack || eye.z < b.EyeMinZ - slack || eye.z > b.EyeMaxZ + slack)
+    if (eye.x < b.EyeMinX - slack || eye.x > b.EyeMaxX + slack || eye.z < b.EyeMinZ - slack ||
+        eye.z > b.EyeMaxZ + slack)
         return false;
     const float rise = eye.y - target.y;
     const float ground = std::sqrt((eye.x - target.x) * (eye.x - target.x) + (eye.z - target.z) * (eye.z - target.z));

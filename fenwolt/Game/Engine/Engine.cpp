@@ -21,8 +21,7 @@ HRESULT CreateEngineDeviceObjects()
 {
     if (!TheAppConstructed() || !TheApp.Device) return E_FAIL;
     for (int i = 0; i < FONT_COUNT; ++i)
-        if (BitmapFont* f = TheApp.FontTable[i])
-            f->CreateDeviceObjects(TheApp.Device, FONT_SHEET_FILES[i], i);
+        if (BitmapFont* f = TheApp.FontTable[i]) f->CreateDeviceObjects(TheApp.Device, FONT_SHEET_FILES[i], i);
     // What was loaded on a device that went away comes back on this one, fonts and meshes before
     // the sprites that show their textures.
     for (XFileMesh* m : TheApp.MeshTable)

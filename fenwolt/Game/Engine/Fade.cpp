@@ -47,7 +47,8 @@ HRESULT CreateFadeQuad(IDirect3DDevice8* device)
     g_rect[2] = 800.f;
     g_rect[3] = 600.f;
     if (!device) return E_FAIL;
-    HRESULT hr = device->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, FADE_VERTEX_FORMAT, D3DPOOL_MANAGED, &FadeQuad);
+    HRESULT hr =
+        device->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, FADE_VERTEX_FORMAT, D3DPOOL_MANAGED, &FadeQuad);
     if (FAILED(hr) || !FadeQuad) {
         std::fprintf(stderr, "fade: could not create the fade quad (0x%08x)\n", (unsigned)hr);
         FadeQuad = nullptr;
@@ -119,7 +120,7 @@ void RenderFade(IDirect3DDevice8* device)
     BYTE* data = nullptr;
     if (FAILED(FadeQuad->Lock(0, kQuadBytes, &data, 0)) || !data) return;
     const DWORD colour = ((DWORD)Channel(alpha) << 24) | ((DWORD)Channel(FadeColour.r) << 16) |
-                         ((DWORD)Channel(FadeColour.g) << 8) | (DWORD)Channel(FadeColour.b);
+        ((DWORD)Channel(FadeColour.g) << 8) | (DWORD)Channel(FadeColour.b);
     auto* v = reinterpret_cast<FadeVertex*>(data);
     for (int i = 0; i < 6; ++i) v[i].colour = colour;
     FadeQuad->Unlock();

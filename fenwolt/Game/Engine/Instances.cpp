@@ -15,8 +15,7 @@ ModelInstance* InstanceAt(int index)
     return &TheApp.InstanceTable[index];
 }
 
-void ComposeWorldMatrix(D3DMATRIX& out, const D3DVECTOR& rotation, const D3DVECTOR& scale,
-                        const D3DVECTOR& translation)
+void ComposeWorldMatrix(D3DMATRIX& out, const D3DVECTOR& rotation, const D3DVECTOR& scale, const D3DVECTOR& translation)
 {
     D3DMATRIX m, r;
     SetIdentityMatrix(m);
@@ -120,7 +119,8 @@ void ComputeInstanceBoundingSphere(ModelInstance& instance, const XFileMesh& mes
     for (int i = 0; i < mesh.IndexCount && mesh.Indices; ++i) {
         int v = mesh.Indices[i];
         if (v >= mesh.VertexCount) continue;
-        float dx = mesh.Vertices[v].x - centre.x, dy = mesh.Vertices[v].y - centre.y, dz = mesh.Vertices[v].z - centre.z;
+        float dx = mesh.Vertices[v].x - centre.x, dy = mesh.Vertices[v].y - centre.y,
+              dz = mesh.Vertices[v].z - centre.z;
         radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz));
     }
     float dx = instance.BoxMax.x - instance.BoxMin.x, dy = instance.BoxMax.y - instance.BoxMin.y,
@@ -170,8 +170,8 @@ void ScaleInstanceBoundsByIndex(int index, float factor)
     instance->GroundOffset *= factor;
 }
 
-int CreateModelInstance(const char* meshFile, const char* textureFile, float x, float y, float z, float rx,
-                        float ry, float rz, float scale)
+int CreateModelInstance(const char* meshFile, const char* textureFile, float x, float y, float z, float rx, float ry,
+                        float rz, float scale)
 {
     if (!TheAppConstructed() || !meshFile) return INSTANCE_NONE;
     char texture[260] = {};

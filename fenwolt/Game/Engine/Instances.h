@@ -11,8 +11,8 @@ constexpr uint32_t INSTANCE_FLAG_GIVES_WAY_TO_EYE = 32;
 // The instance of an index, or null outside 0..2499 (or before the application object exists).
 ModelInstance* InstanceAt(int index);
 
-int CreateModelInstance(const char* meshFile, const char* textureFile, float x, float y, float z, float rx,
-                        float ry, float rz, float scale);
+int CreateModelInstance(const char* meshFile, const char* textureFile, float x, float y, float z, float rx, float ry,
+                        float rz, float scale);
 int FindInstanceByName(const char* name);
 int FindNthInstanceByName(const char* name, int n);
 void SetModelFlag(ModelInstance* instance);

@@ -309,7 +309,7 @@ void KeepFirstMaterial(XFileMesh& mesh, ID3DXBuffer* materials, DWORD count)
         mesh.Materials = new D3DMATERIAL8[1];
         mesh.Materials[0] = first->MatD3D;
         mesh.Materials[0].Ambient = mesh.Materials[0].Diffuse;
-        mesh.Textures = new IDirect3DTexture8*[1]{nullptr};
+        mesh.Textures = new IDirect3DTexture8* [1] { nullptr };
         mesh.TextureSlots = 1;
     } else {
         mesh.MaterialCount = 0;
@@ -347,8 +347,8 @@ int XFileMesh::CreatePlaceholder(IDirect3DDevice8* device, const char* textureFi
     Destroy();
     ID3DXBuffer* materials = nullptr;
     DWORD count = 0;
-    HRESULT hr = D3DXLoadMeshFromX("xdata\\dummy.x", D3DXMESH_SYSTEMMEM, device, nullptr, &materials, &count,
-                                   &SystemMesh);
+    HRESULT hr =
+        D3DXLoadMeshFromX("xdata\\dummy.x", D3DXMESH_SYSTEMMEM, device, nullptr, &materials, &count, &SystemMesh);
     if (FAILED(hr)) {
         SystemMesh = nullptr;
         ReleaseAndNull(materials);

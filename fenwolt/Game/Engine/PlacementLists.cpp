@@ -50,10 +50,15 @@ void StoreField(PlacementRecord& r, int position, const std::string& f)
     switch (position) {
     case 0: std::snprintf(r.MeshFile, sizeof r.MeshFile, "%s", s); break;
     case 1: std::snprintf(r.TextureFile, sizeof r.TextureFile, "%s", s); break;
-    case 2: case 3: case 4: r.Position[position - 2] = ParsePlacementFloat(s); break;
-    case 5: case 6: case 7: r.Rotation[position - 5] = ParsePlacementFloat(s); break;
+    case 2:
+    case 3:
+    case 4: r.Position[position - 2] = ParsePlacementFloat(s); break;
+    case 5:
+    case 6:
+    case 7: r.Rotation[position - 5] = ParsePlacementFloat(s); break;
     case 8: r.Scale = ParsePlacementFloat(s); break;
-    case 9: case 10: r.Unused[position - 9] = ParsePlacementFloat(s); break;
+    case 9:
+    case 10: r.Unused[position - 9] = ParsePlacementFloat(s); break;
     case 11: r.Translucent = ParsePlacementInt(s); break;
     case 12: r.Kind = ParsePlacementInt(s); break;
     case 13: r.CastsShadow = ParsePlacementInt(s); break;

@@ -38,10 +38,7 @@ float DistanceToEye(const ModelInstance& m)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool WithinDrawDistance(const ModelInstance& m)
-{
-    return DistanceToEye(m) <= (m.Billboard ? 500.f : DrawDistance);
-}
+bool WithinDrawDistance(const ModelInstance& m) { return DistanceToEye(m) <= (m.Billboard ? 500.f : DrawDistance); }
 
 void FaceEye(ModelInstance& m)
 {
@@ -241,8 +238,8 @@ void DrawRenderList()
         if (m->Translucent && g_currentBlend != BLEND_ALPHA) SetBlend(BLEND_ALPHA);
         if (!m->Translucent && g_currentBlend != BLEND_OPAQUE) SetBlend(BLEND_OPAQUE);
         // An instance without a texture is drawn untextured, not with the one before it.
-        const bool hasTexture = m->TextureMeshIndex >= 0 && m->TextureMeshIndex < MESH_COUNT &&
-                                TheApp.MeshTable[m->TextureMeshIndex];
+        const bool hasTexture =
+            m->TextureMeshIndex >= 0 && m->TextureMeshIndex < MESH_COUNT && TheApp.MeshTable[m->TextureMeshIndex];
         const int32_t wanted = hasTexture ? m->TextureMeshIndex : MESH_NONE;
         if (wanted != g_currentMesh) {
             device->SetTexture(0, hasTexture ? TheApp.MeshTable[wanted]->Texture0() : nullptr);
@@ -272,8 +269,7 @@ void DrawInstance(ModelInstance& m)
             device->SetVertexShader(MODEL_VERTEX_FVF);
             device->SetStreamSource(0, mesh->VertexBuffer, sizeof(ModelVertex));
             device->SetIndices(mesh->IndexBuffer, 0);
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, (UINT)mesh->VertexCount, 0,
-                                         (UINT)mesh->IndexCount / 3);
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, (UINT)mesh->VertexCount, 0, (UINT)mesh->IndexCount / 3);
             ++TheApp.DrawCallCount;
             TheApp.TriangleCount += mesh->IndexCount / 3;
         } else {

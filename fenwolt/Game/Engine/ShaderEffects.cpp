@@ -15,22 +15,13 @@ DWORD ShaderTable[SHADER_TABLE_SIZE] = {};
 bool VertexShaderLighting = false;
 
 const DWORD SingleStreamDeclaration[] = {
-    D3DVSD_STREAM(0),
-    D3DVSD_REG(0, D3DVSDT_FLOAT3),
-    D3DVSD_REG(1, D3DVSDT_FLOAT3),
-    D3DVSD_REG(2, D3DVSDT_FLOAT2),
+    D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3), D3DVSD_REG(2, D3DVSDT_FLOAT2),
     D3DVSD_END(),
 };
 
 const DWORD TwoStreamDeclaration[] = {
-    D3DVSD_STREAM(0),
-    D3DVSD_REG(0, D3DVSDT_FLOAT3),
-    D3DVSD_REG(1, D3DVSDT_FLOAT3),
-    D3DVSD_REG(2, D3DVSDT_FLOAT2),
-    D3DVSD_STREAM(1),
-    D3DVSD_REG(3, D3DVSDT_FLOAT3),
-    D3DVSD_REG(4, D3DVSDT_FLOAT3),
-    D3DVSD_REG(5, D3DVSDT_FLOAT2),
+    D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3), D3DVSD_REG(2, D3DVSDT_FLOAT2),
+    D3DVSD_STREAM(1), D3DVSD_REG(3, D3DVSDT_FLOAT3), D3DVSD_REG(4, D3DVSDT_FLOAT3), D3DVSD_REG(5, D3DVSDT_FLOAT2),
     D3DVSD_END(),
 };
 
@@ -54,8 +45,8 @@ bool TokenStreamEndsInside(const DWORD* tokens, size_t count)
     return false;
 }
 
-HRESULT CreateFromTokens(IDirect3DDevice8* device, const DWORD* declaration, const DWORD* tokens, int kind,
-                         DWORD usage, DWORD* handle)
+HRESULT CreateFromTokens(IDirect3DDevice8* device, const DWORD* declaration, const DWORD* tokens, int kind, DWORD usage,
+                         DWORD* handle)
 {
     if (kind == 0) return device->CreateVertexShader(declaration, tokens, handle, usage);
     return device->CreatePixelShader(tokens, handle);
@@ -91,8 +82,8 @@ HRESULT LoadSource(IDirect3DDevice8* device, const char* file, HGLOBAL block, DW
     ID3DXBuffer* errors = nullptr;
     // The whole text: a last line without a line break is still part of the program.
     if (text && SUCCEEDED(D3DXAssembleShader(text, size, 0, nullptr, &code, &errors)) && code) {
-        result = CreateFromTokens(device, declaration, static_cast<const DWORD*>(code->GetBufferPointer()), kind,
-                                  usage, handle);
+        result = CreateFromTokens(device, declaration, static_cast<const DWORD*>(code->GetBufferPointer()), kind, usage,
+                                  handle);
         if (FAILED(result)) DebugOutPair("Failed to create Shader", file);
     } else {
         DebugOutPair("Failed to assemble Shader", file);

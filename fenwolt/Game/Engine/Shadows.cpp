@@ -46,8 +46,8 @@ float ShadowHeightForCamera(float eyeHeight)
     return 3.1f;
 }
 
-void FlattenShadowVertices(ModelVertex* out, const ModelVertex* source, uint32_t count, float rotationY,
-                           float offset, float planeHeight)
+void FlattenShadowVertices(ModelVertex* out, const ModelVertex* source, uint32_t count, float rotationY, float offset,
+                           float planeHeight)
 {
     D3DMATRIX rotation;
     SetRotateYMatrix(rotation, rotationY);
@@ -99,8 +99,7 @@ bool DrawInstanceShadow(const ShadowPassContext& c, ModelInstance& m)
         const ModelVertex* source = mesh->Vertices;
         if (m.RenderKind == RENDER_KIND_MORPH && m.AnimationSlot >= 0 && m.AnimationSlot < ANIMATION_SLOT_COUNT &&
             AnimationStore[m.AnimationSlot].VertexCount == vertexCount) {
-            const ModelVertex* frame =
-                AnimationFrameVertices(m.AnimationSlot, m.AnimCurrentFrame[m.AnimationSlot]);
+            const ModelVertex* frame = AnimationFrameVertices(m.AnimationSlot, m.AnimCurrentFrame[m.AnimationSlot]);
             if (frame) source = frame;
         }
         ModelVertex* flat = Scratch(vertexCount);

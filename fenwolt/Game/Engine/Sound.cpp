@@ -7,9 +7,9 @@
 #include "platform/win32/win32.h"
 
 const char SoundTable[SOUND_COUNT][260] = {
-    "wav\\gasp.wav",    "wav\\whistle.wav",  "wav\\shoot.wav", "wav\\kick.wav",     "wav\\head.wav",
-    "wav\\crowd.wav",   "wav\\boo.wav",      "wav\\cheer.wav", "wav\\whistlel.wav", "wav\\post.wav",
-    "wav\\foul.wav",    "wav\\dvxtitle.mid", "wav\\qn002.mid", "wav\\qn003.mid",
+    "wav\\gasp.wav",  "wav\\whistle.wav",  "wav\\shoot.wav", "wav\\kick.wav",     "wav\\head.wav",
+    "wav\\crowd.wav", "wav\\boo.wav",      "wav\\cheer.wav", "wav\\whistlel.wav", "wav\\post.wav",
+    "wav\\foul.wav",  "wav\\dvxtitle.mid", "wav\\qn002.mid", "wav\\qn003.mid",
 };
 
 SoundId LastNotifiedSound = SOUND_NONE;
@@ -96,10 +96,10 @@ void LoadSounds()
         bool midi = std::strstr(name, ".mid") || std::strstr(name, ".rmi");
 
         IDirectMusicSegment8* segment = nullptr;
-        HRESULT hr = Player.loader ? Player.loader->LoadObjectFromFile(CLSID_DirectMusicSegment,
-                                                                     IID_IDirectMusicSegment8, wide,
-                                                                     reinterpret_cast<void**>(&segment))
-                                   : E_FAIL;
+        HRESULT hr = Player.loader
+            ? Player.loader->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, wide,
+                                                reinterpret_cast<void**>(&segment))
+            : E_FAIL;
         if (FAILED(hr) || !segment) {
             TraceLoadFailure("Unable to load", name);
             Player.segments[id] = nullptr;
@@ -196,7 +196,7 @@ int HandleSoundNotifications()
         if (message->punkUser) {
             IDirectMusicSegmentState8* state = nullptr;
             if (SUCCEEDED(message->punkUser->QueryInterface(IID_IDirectMusicSegmentState8,
-                                                             reinterpret_cast<void**>(&state))) &&
+                                                            reinterpret_cast<void**>(&state))) &&
                 state) {
                 IDirectMusicSegment* segment = nullptr;
                 if (SUCCEEDED(state->GetSegment(&segment)) && segment) {

@@ -110,8 +110,8 @@ IDirect3DTexture8* Sprite::CurrentTexture() const
     return Texture;
 }
 
-int Sprite::Create(IDirect3DDevice8* device, const char* file, bool fromMeshSlot, const RECT& source,
-                   int textureWidth, int textureHeight, bool active, bool visible)
+int Sprite::Create(IDirect3DDevice8* device, const char* file, bool fromMeshSlot, const RECT& source, int textureWidth,
+                   int textureHeight, bool active, bool visible)
 {
     if (Device) Destroy();
     Device = device;

@@ -20,17 +20,14 @@ uint32_t ToArgb(const uint8_t* p, int bytes)
         uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
         return 0xFF000000u | (r << 19) | (g << 11) | (b << 3);
     }
-    case 3:
-        return 0xFF000000u | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
-    default:
-        return ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+    case 3: return 0xFF000000u | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+    default: return ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
     }
 }
 
 }  // namespace
 
-bool WritePixelsInFormat(const DecodedPicture& picture, D3DFORMAT format, uint8_t* bits, int pitch, int texW,
-                         int texH)
+bool WritePixelsInFormat(const DecodedPicture& picture, D3DFORMAT format, uint8_t* bits, int pitch, int texW, int texH)
 {
     int w = std::min(picture.Width, texW), h = std::min(picture.Height, texH);
     for (int y = 0; y < h; ++y) {
@@ -40,9 +37,7 @@ bool WritePixelsInFormat(const DecodedPicture& picture, D3DFORMAT format, uint8_
             uint32_t c = src[x];
             uint32_t a = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
             switch (format) {
-            case D3DFMT_R5G6B5:
-                reinterpret_cast<uint16_t*>(row)[x] = PackR5G6B5(c);
-                break;
+            case D3DFMT_R5G6B5: reinterpret_cast<uint16_t*>(row)[x] = PackR5G6B5(c); break;
             case D3DFMT_X1R5G5B5:
             case D3DFMT_A1R5G5B5: {
                 uint16_t top = (format == D3DFMT_X1R5G5B5 || a >= 128) ? 0x8000 : 0;
@@ -50,16 +45,12 @@ bool WritePixelsInFormat(const DecodedPicture& picture, D3DFORMAT format, uint8_
                 break;
             }
             case D3DFMT_A4R4G4B4:
-                reinterpret_cast<uint16_t*>(row)[x] = (uint16_t)((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+                reinterpret_cast<uint16_t*>(row)[x] =
+                    (uint16_t)((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
                 break;
-            case D3DFMT_A8R8G8B8:
-                reinterpret_cast<uint32_t*>(row)[x] = c;
-                break;
-            case D3DFMT_X8R8G8B8:
-                reinterpret_cast<uint32_t*>(row)[x] = c | 0xFF000000u;
-                break;
-            default:
-                return false;
+            case D3DFMT_A8R8G8B8: reinterpret_cast<uint32_t*>(row)[x] = c; break;
+            case D3DFMT_X8R8G8B8: reinterpret_cast<uint32_t*>(row)[x] = c | 0xFF000000u; break;
+            default: return false;
             }
         }
     }
@@ -204,8 +195,8 @@ int UploadPicture(IDirect3DDevice8* device, const DecodedPicture& picture, IDire
     info.ScaleU = (float)picture.Width / (float)w;
     info.ScaleV = (float)picture.Height / (float)h;
     info.Padded = (w != (UINT)picture.Width || h != (UINT)picture.Height) ? 1 : 0;
-    bool written = WritePixelsInFormat(picture, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch, (int)w,
-                                       (int)h);
+    bool written =
+        WritePixelsInFormat(picture, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch, (int)w, (int)h);
     created->UnlockRect(0);
     if (!written) {
         DebugTrace("Texture format %d granted for a picture is not writable\n", (int)format);

@@ -16,7 +16,10 @@ namespace {
 
 constexpr size_t kHeaderBytes = 16;
 
-uint32_t ReadWord(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+uint32_t ReadWord(const uint8_t* p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
 
 float ReadFloat(const uint8_t* p)
 {

@@ -9,18 +9,18 @@ enum GameModeValue : int32_t { MODE_EXHIBITION = 0, MODE_CUP = 1, MODE_LEAGUE = 
 
 struct CompetitionState {
     int32_t gameMode = MODE_EXHIBITION;
-    int32_t cupRound = 0;     // 0..4
-    uint8_t cupReplay = 0;    // the last cup match was drawn and is replayed
-    int32_t leagueMatch = 0;  // 0..30
-    int32_t currentManager = 0;      // the squad the editor shows: 0 home, 1 away
+    int32_t cupRound = 0;        // 0..4
+    uint8_t cupReplay = 0;       // the last cup match was drawn and is replayed
+    int32_t leagueMatch = 0;     // 0..30
+    int32_t currentManager = 0;  // the squad the editor shows: 0 home, 1 away
     int32_t pointsToSpend[2] = {0, 0};
     uint8_t matchInProgress = 0;
 };
 
 struct MatchSettings {
-    int32_t managers = 1;  // 1 against the computer, 2 on one computer
-    int32_t difficulty = 0;       // 0..10
-    int32_t minutesPerHalf = 45;  // 3..45
+    int32_t managers = 1;           // 1 against the computer, 2 on one computer
+    int32_t difficulty = 0;         // 0..10
+    int32_t minutesPerHalf = 45;    // 3..45
     uint8_t abilitySwapLocked = 0;  // 0 swapping allowed ("On")
     int32_t kitChoice[2] = {0, 1};  // index into KitTable per team
 };

@@ -206,21 +206,14 @@ void SystemMenuMessageHandler(int32_t message)
     if (message != WM_LBUTTONDOWN) return;
     const SpriteHandle hit = SystemMenuHit();
     switch (hit) {
-    case SYSMENU_RESTART:
-        ShowConfirmBox(CONFIRM_ABANDON_GAME);
-        return;
-    case SYSMENU_EXIT:
-        ShowConfirmBox(CONFIRM_EXIT_PROGRAM);
-        return;
+    case SYSMENU_RESTART: ShowConfirmBox(CONFIRM_ABANDON_GAME); return;
+    case SYSMENU_EXIT: ShowConfirmBox(CONFIRM_EXIT_PROGRAM); return;
     case SYSMENU_OPTIONS:
         CloseSystemMenu();
         OpenPopupScreen(ScreenId::GameOptions);
         return;
-    case SYSMENU_RETURN:
-        CloseSystemMenu();
-        return;
-    default:
-        break;
+    case SYSMENU_RETURN: CloseSystemMenu(); return;
+    default: break;
     }
     if (hit >= SYSMENU_FIRST_SLOT && hit < SYSMENU_FIRST_SLOT + SAVE_SLOT_COUNT) {
         const int32_t slot = (int32_t)(hit - SYSMENU_FIRST_SLOT);

@@ -44,7 +44,7 @@ enum SystemMenuSprite : SpriteHandle {
 };
 
 struct ConfirmBoxState {
-    int32_t kind;    // 0 while no box is shown
+    int32_t kind;  // 0 while no box is shown
     uint8_t savedActive[SPRITE_COUNT];
     void (*savedMessageHandler)(int32_t);
     void (*savedUpdateHandler)(float);

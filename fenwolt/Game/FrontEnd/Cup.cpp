@@ -122,8 +122,9 @@ void OnCupMessage(int32_t message)
 {
     const SpriteHandle hit = TheApp.HitTestSprites();
     if (message == MSG_MOUSE_MOVE) {
-        HoverSprite(hit, hit == SETUP_MINUTES || hit == SETUP_SWAPPING || hit == SETUP_DIFFICULTY ||
-                             hit == SETUP_HOME_NAME || hit == SETUP_START || hit == SETUP_RETURN);
+        HoverSprite(hit,
+                    hit == SETUP_MINUTES || hit == SETUP_SWAPPING || hit == SETUP_DIFFICULTY ||
+                        hit == SETUP_HOME_NAME || hit == SETUP_START || hit == SETUP_RETURN);
         return;
     }
     if (message != MSG_LEFT_DOWN && message != MSG_RIGHT_DOWN) return;
@@ -183,12 +184,8 @@ void OnCupResultMessage(int32_t message)
         Competition.cupRound = ClampRound(Competition.cupRound) + 1;
         SetScreen(ScreenId::CupSetup);
         return;
-    case CUP_REPLAY:
-        SetScreen(ScreenId::CupSetup);
-        return;
+    case CUP_REPLAY: SetScreen(ScreenId::CupSetup); return;
     case CUP_WON:
-    case CUP_OUT:
-        SetScreen(ScreenId::StartMenu);
-        return;
+    case CUP_OUT: SetScreen(ScreenId::StartMenu); return;
     }
 }

@@ -159,21 +159,15 @@ bool StepSetupValue(unsigned handle, bool up)
     const int32_t step = up ? 1 : -1;
     switch (handle) {
     case SETUP_MINUTES:
-        MatchSetup.minutesPerHalf =
-            Wrap(MatchSetup.minutesPerHalf + step, MINUTES_PER_HALF_MIN, MINUTES_PER_HALF_MAX);
+        MatchSetup.minutesPerHalf = Wrap(MatchSetup.minutesPerHalf + step, MINUTES_PER_HALF_MIN, MINUTES_PER_HALF_MAX);
         return true;
     case SETUP_SWAPPING:
         if (!up) return false;
         MatchSetup.abilitySwapLocked = MatchSetup.abilitySwapLocked ? 0 : 1;
         return true;
-    case SETUP_DIFFICULTY:
-        MatchSetup.difficulty = Wrap(MatchSetup.difficulty + step, 0, DIFFICULTY_MAX);
-        return true;
-    case SETUP_MANAGERS:
-        MatchSetup.managers = Wrap(MatchSetup.managers + step, 1, 2);
-        return true;
-    default:
-        return false;
+    case SETUP_DIFFICULTY: MatchSetup.difficulty = Wrap(MatchSetup.difficulty + step, 0, DIFFICULTY_MAX); return true;
+    case SETUP_MANAGERS: MatchSetup.managers = Wrap(MatchSetup.managers + step, 1, 2); return true;
+    default: return false;
     }
 }
 
@@ -206,8 +200,9 @@ void OnGameTypeMessage(int32_t message)
 {
     const SpriteHandle hit = TheApp.HitTestSprites();
     if (message == MSG_MOUSE_MOVE) {
-        HoverSprite(hit, hit == TYPE_EXHIBITION || hit == TYPE_CUP || hit == TYPE_LEAGUE || hit == TYPE_NETWORK ||
-                             hit == SETUP_RETURN);
+        HoverSprite(hit,
+                    hit == TYPE_EXHIBITION || hit == TYPE_CUP || hit == TYPE_LEAGUE || hit == TYPE_NETWORK ||
+                        hit == SETUP_RETURN);
         return;
     }
     if (message != MSG_LEFT_DOWN) return;
@@ -242,11 +237,8 @@ void OnGameTypeMessage(int32_t message)
         IncomingEndTurnCode = IncomingEndTurnValue = 0;
         SetScreen(ScreenId::NetExhibitionSetup);
         return;
-    case SETUP_RETURN:
-        SetScreen(ScreenId::StartMenu);
-        return;
-    default:
-        return;
+    case SETUP_RETURN: SetScreen(ScreenId::StartMenu); return;
+    default: return;
     }
 }
 

@@ -137,8 +137,8 @@ void BuildIntroScreen()
     for (int i = 0; i < INTRO_BLOCK_COUNT; ++i) {
         const D3DVECTOR r = StartRotation(i);
         const float y = CameraTarget.y + 50.f + (float)RandomBelow(10);
-        Intro.blocks[i] = CreateModelInstance(BlockMesh(i), kBlockTexture, BlockX(i, CameraTarget.x), y,
-                                              CameraTarget.z, r.x, r.y, r.z, 1.f);
+        Intro.blocks[i] = CreateModelInstance(BlockMesh(i), kBlockTexture, BlockX(i, CameraTarget.x), y, CameraTarget.z,
+                                              r.x, r.y, r.z, 1.f);
         Intro.fallAcceleration[i] = 0.f;
         Intro.fallSpeed[i] = 0.1f;
     }

@@ -13,9 +13,9 @@ constexpr float INTRO_BLOCK_SECONDS = 11.7f;
 constexpr float INTRO_TITLE_SECONDS = 10.0f;
 
 struct IntroState {
-    int32_t stage;  // 0 blocks, 1 title picture
-    float elapsed;  // seconds of the block scene
-    float spin;     // radians added this frame
+    int32_t stage;                      // 0 blocks, 1 title picture
+    float elapsed;                      // seconds of the block scene
+    float spin;                         // radians added this frame
     int32_t blocks[INTRO_BLOCK_COUNT];  // model instances
     float fallSpeed[INTRO_BLOCK_COUNT];
     float fallAcceleration[INTRO_BLOCK_COUNT];

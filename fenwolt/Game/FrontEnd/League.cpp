@@ -38,13 +38,13 @@ enum : unsigned {
     LEAGUE_OPPONENT_LABEL = 26,
     LEAGUE_MINUTES_LABEL = 27,
     LEAGUE_TABLE_TITLE = 300,
-    LEAGUE_TABLE_HEADS = 301,   // 301..307
-    LEAGUE_TABLE_ROWS = 310,    // 9 sprites a row from here
+    LEAGUE_TABLE_HEADS = 301,  // 301..307
+    LEAGUE_TABLE_ROWS = 310,   // 9 sprites a row from here
     RESULT_TITLE = 7,
     RESULT_MATCH_NO = 8,
     RESULT_VERDICT = 31,
     RESULT_OTHERS = 39,
-    RESULT_OTHER_LINES = 40,    // 4 sprites a line from here
+    RESULT_OTHER_LINES = 40,  // 4 sprites a line from here
     RESULT_STATS = 197,
     RESULT_CONTINUE = 199,
 };
@@ -111,7 +111,8 @@ void DrawLeagueTable()
         char name[13];
         std::snprintf(name, sizeof name, "%.11s", row.name);
         CreateLabel(base + 1, 182, y, 1, name, 0);
-        const int32_t values[7] = {row.played, row.won, row.drawn, row.lost, row.goalsFor, row.goalsAgainst, row.points};
+        const int32_t values[7] = {row.played,   row.won,          row.drawn, row.lost,
+                                   row.goalsFor, row.goalsAgainst, row.points};
         for (int c = 0; c < 7; ++c) CreateIntSprite(base + 2 + (unsigned)c, kColumnX[c], y, 1, values[c], 0);
     }
     UseWhiteTextColours();
@@ -197,7 +198,7 @@ void SortLeagueTable()
             const Key& a = order[i];
             const Key& b = order[i + 1];
             const bool swap = a.points < b.points || (a.points == b.points && a.goalDifference < b.goalDifference) ||
-                              (a.points == b.points && a.goalDifference == b.goalDifference && a.goalsFor < b.goalsFor);
+                (a.points == b.points && a.goalDifference == b.goalDifference && a.goalsFor < b.goalsFor);
             if (swap) {
                 const Key t = order[i];
                 order[i] = order[i + 1];
@@ -302,8 +303,8 @@ void BuildLeagueScreen()
         CreateTextSprite(SETUP_SWAPPING, 420, 173, 0, " ", 0);
         CreateTextSprite(SETUP_START, 400, 196, 0, "START MATCH", 1);
         if (n > 0) {
-            const unsigned chosenOnce[] = {LEAGUE_DIFFICULTY_LABEL, SETUP_DIFFICULTY, LEAGUE_MINUTES_LABEL,
-                                           SETUP_MINUTES, LEAGUE_SWAPPING_LABEL, SETUP_SWAPPING};
+            const unsigned chosenOnce[] = {LEAGUE_DIFFICULTY_LABEL, SETUP_DIFFICULTY,      LEAGUE_MINUTES_LABEL,
+                                           SETUP_MINUTES,           LEAGUE_SWAPPING_LABEL, SETUP_SWAPPING};
             for (unsigned h : chosenOnce) HideSprite(h);
         }
     } else {
@@ -324,8 +325,9 @@ void OnLeagueMessage(int32_t message)
     const bool seasonOver = ClampedMatch() >= LEAGUE_MATCHES;
     if (message == MSG_MOUSE_MOVE) {
         const bool eligible = hit == SETUP_RETURN ||
-                              (!seasonOver && (hit == SETUP_START || hit == SETUP_MINUTES || hit == SETUP_SWAPPING ||
-                                               hit == SETUP_DIFFICULTY || hit == SETUP_HOME_NAME));
+            (!seasonOver &&
+             (hit == SETUP_START || hit == SETUP_MINUTES || hit == SETUP_SWAPPING || hit == SETUP_DIFFICULTY ||
+              hit == SETUP_HOME_NAME));
         HoverSprite(hit, eligible);
         return;
     }

@@ -331,9 +331,7 @@ void OptionsMessageHandler(int32_t message)
     }
     if (message != WM_LBUTTONDOWN) return;
     switch (TheApp.HitTestSprites()) {
-    case OPT_BAR:
-        PressSlider(OPT_KNOB, 195.f);
-        return;
+    case OPT_BAR: PressSlider(OPT_KNOB, 195.f); return;
     case OPT_MUSIC:
         ToggleMusic();
         ShowSwitchTexts();
@@ -356,8 +354,7 @@ void OptionsMessageHandler(int32_t message)
         StopSound(SOUND_MATCH_MUSIC_2);
         SetScreen(ScreenId::Credits);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -402,22 +399,16 @@ void BuildGameOptionsScreen()
 void GameOptionsMessageHandler(int32_t message)
 {
     if (message == WM_MOUSEMOVE) {
-        static const unsigned kButtons[] = {GOPT_MUSIC, GOPT_EFFECTS, GOPT_CROWD,  GOPT_BAR,   GOPT_BEGINNERS,
-                                            GOPT_FOLLOW, GOPT_CENTRE, GOPT_PITCH, GOPT_PANEL, GOPT_RETURN};
+        static const unsigned kButtons[] = {GOPT_MUSIC,  GOPT_EFFECTS, GOPT_CROWD, GOPT_BAR,   GOPT_BEGINNERS,
+                                            GOPT_FOLLOW, GOPT_CENTRE,  GOPT_PITCH, GOPT_PANEL, GOPT_RETURN};
         HoverAmong(kButtons);
         return;
     }
     if (message != WM_LBUTTONDOWN) return;
     switch (TheApp.HitTestSprites()) {
-    case GOPT_BAR:
-        PressSlider(GOPT_KNOB, 145.f);
-        return;
-    case GOPT_MUSIC:
-        ToggleMusic();
-        break;
-    case GOPT_EFFECTS:
-        Options.effectsOn = Flipped(Options.effectsOn);
-        break;
+    case GOPT_BAR: PressSlider(GOPT_KNOB, 145.f); return;
+    case GOPT_MUSIC: ToggleMusic(); break;
+    case GOPT_EFFECTS: Options.effectsOn = Flipped(Options.effectsOn); break;
     case GOPT_CROWD:
         Options.ShowCrowd = Flipped(Options.ShowCrowd);
         ApplyModelKindVisibility();
@@ -427,9 +418,7 @@ void GameOptionsMessageHandler(int32_t message)
         SetOverviewCamera();
         RunInMatchColours(ShowTurnBanner);
         break;
-    case GOPT_FOLLOW:
-        Options.FollowBallAtEndTurn = Flipped(Options.FollowBallAtEndTurn);
-        break;
+    case GOPT_FOLLOW: Options.FollowBallAtEndTurn = Flipped(Options.FollowBallAtEndTurn); break;
     case GOPT_CENTRE:
         Options.CentrePlayerWhenSelected = Flipped(Options.CentrePlayerWhenSelected);
         if (Options.CentrePlayerWhenSelected) Options.PitchLevelView = 1;
@@ -463,8 +452,7 @@ void GameOptionsMessageHandler(int32_t message)
         }
         return;
     }
-    default:
-        return;
+    default: return;
     }
     ShowGameSwitchTexts();
 }

@@ -21,7 +21,7 @@ struct OptionsRecord {
     uint8_t FollowBallAtEndTurn = 1;
     uint8_t CentrePlayerWhenSelected = 1;
     uint8_t padding = 0;
-    int32_t PitchLevelView = 0;  // 0..1
+    int32_t PitchLevelView = 0;   // 0..1
     int32_t PlayerInfoPanel = 1;  // 0 off, 1 small, 2 medium, 3 full
 };
 static_assert(sizeof(OptionsRecord) == 56, "the options file is the 56-byte record");

@@ -35,7 +35,8 @@ void SlotFileName(char (&out)[32], int32_t slot, const char* extension)
 // The whole file when it has exactly `expected` bytes; anything else is no usable file.
 bool ReadExactFile(const char* name, uint8_t* out, size_t expected)
 {
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD high = 0;
     const DWORD size = GetFileSize(file, &high);
@@ -228,4 +229,3 @@ void ReadTeamSlotNames()
 {
     for (int32_t slot = 0; slot < SAVE_SLOT_COUNT; ++slot) ReadTeamSlotName(slot);
 }
-

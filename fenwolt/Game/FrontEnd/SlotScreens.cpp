@@ -24,8 +24,7 @@ enum : unsigned {
 // before its label also where the label stands only 100 pixels to the right.
 constexpr int SLOT_LIST_FONT = 1;
 
-void BuildSlotScreen(const char* title, const char* prompt, float buttonX, float labelX,
-                     void (*handler)(int32_t))
+void BuildSlotScreen(const char* title, const char* prompt, float buttonX, float labelX, void (*handler)(int32_t))
 {
     BeginMenuScreen(handler, "interface\\plain.jpg");
     CreateLabel(SLOT_TITLE, 40, 120, title, 0);

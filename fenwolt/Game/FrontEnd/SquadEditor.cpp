@@ -61,8 +61,8 @@ enum : unsigned {
     EDITOR_KIT_UP = 198,
     EDITOR_START = 199,
     EDITOR_RETURN = 200,
-    EDITOR_ORDER = 201,   // "No.": orders the squad
-    EDITOR_HEADS = 202,   // 202..217 the ability heads
+    EDITOR_ORDER = 201,  // "No.": orders the squad
+    EDITOR_HEADS = 202,  // 202..217 the ability heads
     EDITOR_NUMBERS = 221,
     EDITOR_NAMES = 241,
     EDITOR_ROLES = 261,
@@ -106,29 +106,29 @@ struct AutoStep {
 };
 
 const AutoStep kPhase1[] = {
-    {ROLE_KEEPER, ATTR_SPEED},       {ROLE_KEEPER, ATTR_TURN},         {ROLE_MID, ATTR_SPEED},
-    {ROLE_DEF, ATTR_SPEED},          {ROLE_ATT, ATTR_SPEED},           {ROLE_MID, ATTR_SPEED},
-    {ROLE_DEF, ATTR_SPEED},          {ROLE_ATT, ATTR_SPEED},           {ROLE_MID, ATTR_STAMINA},
-    {ROLE_DEF, ATTR_STAMINA},        {ROLE_ATT, ATTR_STAMINA},         {ROLE_DEF, ATTR_TACKLING},
-    {ROLE_DEF, ATTR_TACKLING},       {ROLE_MID, ATTR_TACKLING},        {ROLE_MID, ATTR_PASS_MEDIUM},
-    {ROLE_ATT, ATTR_PASS_MEDIUM},    {ROLE_DEF, ATTR_PASS_MEDIUM},     {ROLE_DEF, ATTR_PASS_MEDIUM},
-    {ROLE_MID, ATTR_PASS_MEDIUM},    {ROLE_DEF, ATTR_PASS_LONG},       {ROLE_MID, ATTR_PASS_LONG},
-    {ROLE_ATT, ATTR_CONTROL},        {ROLE_ATT, ATTR_SHOOT_MEDIUM},    {ROLE_MID, ATTR_PASS_SHORT},
-    {ROLE_ATT, ATTR_PASS_SHORT},     {ROLE_DEF, ATTR_PASS_SHORT},      {ROLE_MID, ATTR_SHOOT_MEDIUM},
-    {ROLE_MID, ATTR_DRIBBLE},        {ROLE_ATT, ATTR_DRIBBLE},
+    {ROLE_KEEPER, ATTR_SPEED},    {ROLE_KEEPER, ATTR_TURN},      {ROLE_MID, ATTR_SPEED},
+    {ROLE_DEF, ATTR_SPEED},       {ROLE_ATT, ATTR_SPEED},        {ROLE_MID, ATTR_SPEED},
+    {ROLE_DEF, ATTR_SPEED},       {ROLE_ATT, ATTR_SPEED},        {ROLE_MID, ATTR_STAMINA},
+    {ROLE_DEF, ATTR_STAMINA},     {ROLE_ATT, ATTR_STAMINA},      {ROLE_DEF, ATTR_TACKLING},
+    {ROLE_DEF, ATTR_TACKLING},    {ROLE_MID, ATTR_TACKLING},     {ROLE_MID, ATTR_PASS_MEDIUM},
+    {ROLE_ATT, ATTR_PASS_MEDIUM}, {ROLE_DEF, ATTR_PASS_MEDIUM},  {ROLE_DEF, ATTR_PASS_MEDIUM},
+    {ROLE_MID, ATTR_PASS_MEDIUM}, {ROLE_DEF, ATTR_PASS_LONG},    {ROLE_MID, ATTR_PASS_LONG},
+    {ROLE_ATT, ATTR_CONTROL},     {ROLE_ATT, ATTR_SHOOT_MEDIUM}, {ROLE_MID, ATTR_PASS_SHORT},
+    {ROLE_ATT, ATTR_PASS_SHORT},  {ROLE_DEF, ATTR_PASS_SHORT},   {ROLE_MID, ATTR_SHOOT_MEDIUM},
+    {ROLE_MID, ATTR_DRIBBLE},     {ROLE_ATT, ATTR_DRIBBLE},
 };
 const AutoStep kPhase2[] = {
-    {ROLE_ATT, ATTR_TACKLING},       {ROLE_KEEPER, ATTR_TACKLING},     {ROLE_MID, ATTR_PASS_SHORT},
-    {ROLE_ATT, ATTR_PASS_SHORT},     {ROLE_DEF, ATTR_PASS_SHORT},      {ROLE_DEF, ATTR_DRIBBLE},
-    {ROLE_MID, ATTR_TURN},           {ROLE_ATT, ATTR_TURN},            {ROLE_DEF, ATTR_TURN},
-    {ROLE_MID, ATTR_CONTROL},        {ROLE_MID, ATTR_SHOOT_LONG},      {ROLE_MID, ATTR_PASS_SHORT},
-    {ROLE_ATT, ATTR_PASS_SHORT},     {ROLE_DEF, ATTR_PASS_SHORT},      {ROLE_DEF, ATTR_HEADING},
-    {ROLE_ATT, ATTR_HEADING},        {ROLE_ATT, ATTR_VOLLEY},          {ROLE_MID, ATTR_VOLLEY},
-    {ROLE_MID, ATTR_CLOSE_CONTROL},  {ROLE_ATT, ATTR_CLOSE_CONTROL},
+    {ROLE_ATT, ATTR_TACKLING},      {ROLE_KEEPER, ATTR_TACKLING},   {ROLE_MID, ATTR_PASS_SHORT},
+    {ROLE_ATT, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_DRIBBLE},
+    {ROLE_MID, ATTR_TURN},          {ROLE_ATT, ATTR_TURN},          {ROLE_DEF, ATTR_TURN},
+    {ROLE_MID, ATTR_CONTROL},       {ROLE_MID, ATTR_SHOOT_LONG},    {ROLE_MID, ATTR_PASS_SHORT},
+    {ROLE_ATT, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_HEADING},
+    {ROLE_ATT, ATTR_HEADING},       {ROLE_ATT, ATTR_VOLLEY},        {ROLE_MID, ATTR_VOLLEY},
+    {ROLE_MID, ATTR_CLOSE_CONTROL}, {ROLE_ATT, ATTR_CLOSE_CONTROL},
 };
 const AutoStep kPhase3[] = {
-    {ROLE_KEEPER, ATTR_SPEED}, {ROLE_ATT, ATTR_SHOOT_SHORT}, {ROLE_DEF, ATTR_CLOSE_CONTROL},
-    {ROLE_DEF, ATTR_SHOOT_LONG}, {ROLE_ATT, ATTR_PASS_LONG}, {ROLE_MID, ATTR_PASS_LONG},
+    {ROLE_KEEPER, ATTR_SPEED},   {ROLE_ATT, ATTR_SHOOT_SHORT}, {ROLE_DEF, ATTR_CLOSE_CONTROL},
+    {ROLE_DEF, ATTR_SHOOT_LONG}, {ROLE_ATT, ATTR_PASS_LONG},   {ROLE_MID, ATTR_PASS_LONG},
     {ROLE_DEF, ATTR_PASS_LONG},
 };
 
@@ -171,8 +171,8 @@ void SetImageSize(int32_t width, int32_t height)
 void CreatePicture(unsigned handle, float x, float y, int32_t width, int32_t height, const char* file)
 {
     SetImageSize(width, height);
-    CreateImageSprite(handle, x, y, (float)width, (float)height, file,
-                      MakeRect(0.f, 0.f, (float)width, (float)height), 0);
+    CreateImageSprite(handle, x, y, (float)width, (float)height, file, MakeRect(0.f, 0.f, (float)width, (float)height),
+                      0);
     SetImageSize(256, 256);
 }
 
@@ -298,7 +298,7 @@ int32_t ColumnOfValueSprite(unsigned handle, int32_t* slot)
 bool InPitch(int32_t x, int32_t y)
 {
     return x >= EDITOR_PITCH_LEFT && x <= EDITOR_PITCH_LEFT + EDITOR_PITCH_WIDTH && y >= EDITOR_PITCH_TOP &&
-           y <= EDITOR_PITCH_TOP + EDITOR_PITCH_HEIGHT;
+        y <= EDITOR_PITCH_TOP + EDITOR_PITCH_HEIGHT;
 }
 
 void ShowAwaiting()
@@ -453,10 +453,9 @@ int32_t SquadRating(int32_t team)
     for (int32_t i = 0; i < kStarters; ++i) {
         const float* a = TeamSquads[team].players[i].attributes;
         const float sum = a[ATTR_SPEED] * 10.f + a[ATTR_DRIBBLE] * 10.f + a[ATTR_TURN] * 100.f +
-                          a[ATTR_CLOSE_CONTROL] * 100.f + a[ATTR_HEADING] * 100.f + a[ATTR_VOLLEY] * 100.f +
-                          a[ATTR_CONTROL] + a[ATTR_STAMINA] + a[ATTR_TACKLING] + a[ATTR_THROW_IN] +
-                          a[ATTR_PASS_SHORT] + a[ATTR_PASS_MEDIUM] + a[ATTR_PASS_LONG] + a[ATTR_SHOOT_SHORT] +
-                          a[ATTR_SHOOT_MEDIUM] + a[ATTR_SHOOT_LONG];
+            a[ATTR_CLOSE_CONTROL] * 100.f + a[ATTR_HEADING] * 100.f + a[ATTR_VOLLEY] * 100.f + a[ATTR_CONTROL] +
+            a[ATTR_STAMINA] + a[ATTR_TACKLING] + a[ATTR_THROW_IN] + a[ATTR_PASS_SHORT] + a[ATTR_PASS_MEDIUM] +
+            a[ATTR_PASS_LONG] + a[ATTR_SHOOT_SHORT] + a[ATTR_SHOOT_MEDIUM] + a[ATTR_SHOOT_LONG];
         total = (int32_t)((float)total + sum);
     }
     return total / 176;
@@ -602,8 +601,7 @@ void SetComputerFormation(int32_t team)
         p[7].formationZ -= 7.1f;
         p[7].role = ROLE_ATT;
         break;
-    default:
-        break;
+    default: break;
     }
     for (int32_t s = 1; s < kStarters; ++s) {
         if (p[s].formationX >= GOAL_LINE_HIGH_X) p[s].formationX = 109.55f;
@@ -714,7 +712,7 @@ void CopyStagingToTeam(int32_t team)
     // comes out of the points, and what they cost less goes back, so that loading a team never
     // hands out points (and never takes the budget below zero).
     const int64_t points = int64_t{Competition.pointsToSpend[team]} + SquadAbilityCost(TeamSquads[team]) -
-                           SquadAbilityCost(TeamStaging.squad);
+        SquadAbilityCost(TeamStaging.squad);
     Competition.pointsToSpend[team] = (int32_t)std::clamp<int64_t>(points, 0, INT32_MAX);
     TeamSquads[team] = TeamStaging.squad;
     const int32_t kit = TeamStaging.kitChoice;
@@ -819,10 +817,10 @@ void OnSquadMessage(int32_t message)
         } else if (hit == SPRITE_NONE) {
             SetSpriteText(EDITOR_HELP, " ");
         }
-        const bool button = hit == EDITOR_TEAM_NAME || hit == EDITOR_ORDER || (hit >= EDITOR_SAVE_TEAM &&
-                            hit <= EDITOR_RETURN && hit != EDITOR_RATING && hit != EDITOR_KIT) ||
-                            (hit >= EDITOR_NAMES && hit < EDITOR_NAMES + SQUAD_SIZE) || column >= 0 ||
-                            (hit >= EDITOR_MARKERS && hit < EDITOR_MARKERS + SQUAD_SIZE);
+        const bool button = hit == EDITOR_TEAM_NAME || hit == EDITOR_ORDER ||
+            (hit >= EDITOR_SAVE_TEAM && hit <= EDITOR_RETURN && hit != EDITOR_RATING && hit != EDITOR_KIT) ||
+            (hit >= EDITOR_NAMES && hit < EDITOR_NAMES + SQUAD_SIZE) || column >= 0 ||
+            (hit >= EDITOR_MARKERS && hit < EDITOR_MARKERS + SQUAD_SIZE);
         HoverSprite(hit, button);
         return;
     }
@@ -848,8 +846,7 @@ void OnSquadMessage(int32_t message)
         return;
     }
     if (hit >= EDITOR_MARKERS + kBenchFirst && hit < EDITOR_MARKERS + SQUAD_SIZE) {
-        if (SelectedMarker > 0 &&
-            SwapWithSubstitute(team, SelectedMarker - 1, (int32_t)(hit - EDITOR_MARKERS))) {
+        if (SelectedMarker > 0 && SwapWithSubstitute(team, SelectedMarker - 1, (int32_t)(hit - EDITOR_MARKERS))) {
             SelectedMarker = 0;
             ShowSquadValues();
         }
@@ -859,9 +856,7 @@ void OnSquadMessage(int32_t message)
     case SPRITE_NONE:
         if (MoveSelectedStarter(team, MouseX, MouseY)) ShowSquadValues();
         return;
-    case EDITOR_TEAM_NAME:
-        EditTeamName(EDITOR_TEAM_NAME, team);
-        return;
+    case EDITOR_TEAM_NAME: EditTeamName(EDITOR_TEAM_NAME, team); return;
     case EDITOR_ORDER:
         OrderSquad(team);
         SelectedMarker = 0;
@@ -876,16 +871,9 @@ void OnSquadMessage(int32_t message)
         CopyTeamToStaging(team);
         LeaveForDetour(ScreenId::SaveTeam);
         return;
-    case EDITOR_LOAD_TEAM:
-        LeaveForDetour(ScreenId::LoadTeam);
-        return;
-    case EDITOR_RETURN:
-        SetScreen(ScreenId::StartMenu);
-        return;
-    case EDITOR_START:
-        PressStartMatch();
-        return;
-    default:
-        return;
+    case EDITOR_LOAD_TEAM: LeaveForDetour(ScreenId::LoadTeam); return;
+    case EDITOR_RETURN: SetScreen(ScreenId::StartMenu); return;
+    case EDITOR_START: PressStartMatch(); return;
+    default: return;
     }
 }

@@ -54,11 +54,8 @@ void StartMenuMessageHandler(int32_t message)
             StopSound(SOUND_MATCH_MUSIC_2);
             SetScreen(ScreenId::Options);
             return;
-        case STARTMENU_LOAD:
-            SetScreen(ScreenId::LoadGame);
-            return;
-        default:
-            return;
+        case STARTMENU_LOAD: SetScreen(ScreenId::LoadGame); return;
+        default: return;
         }
     }
     if (message == WM_LBUTTONUP && TheApp.HitTestSprites() == STARTMENU_EXIT) ShowConfirmBox(CONFIRM_EXIT_PROGRAM);

@@ -143,8 +143,8 @@ void OnTeamStatsMessage(int32_t message)
         UseWhiteTextColours();
         SetSpriteText(STATS_HELP, column >= 0 ? StatsColumns[column].help : "Help Text");
         UseGreenTextColours();
-        HoverSprite(hit, hit == STATS_RETURN || hit == STATS_VIEW ||
-                             (hit >= STATS_NAMES && hit < STATS_NAMES + SQUAD_SIZE));
+        HoverSprite(hit,
+                    hit == STATS_RETURN || hit == STATS_VIEW || (hit >= STATS_NAMES && hit < STATS_NAMES + SQUAD_SIZE));
         return;
     }
     if (message != MSG_LEFT_DOWN) return;

@@ -11,10 +11,7 @@ TextEntryState TextEntry{{}, 0, 0, nullptr, 0.f, nullptr, 0, SPRITE_NONE, {}, fa
 
 namespace {
 
-int32_t BufferLength()
-{
-    return (int32_t)strnlen(TextEntry.buffer, sizeof(TextEntry.buffer) - 1);
-}
+int32_t BufferLength() { return (int32_t)strnlen(TextEntry.buffer, sizeof(TextEntry.buffer) - 1); }
 
 // Copies at most `maximum` characters of `source` into the buffer (the rest of it zero). A target
 // field need not be terminated within its size: nothing past maximum characters is read.
@@ -134,8 +131,7 @@ float TextEntryCaretX()
 
 void BeginTextEntry(float x, float y, int fontIndex, const char* initialText, int32_t maximum, char* target)
 {
-    if (maximum < 0 || maximum >= TEXT_ENTRY_BUFFER_SIZE || !target || fontIndex < 0 || fontIndex >= FONT_COUNT)
-        return;
+    if (maximum < 0 || maximum >= TEXT_ENTRY_BUFFER_SIZE || !target || fontIndex < 0 || fontIndex >= FONT_COUNT) return;
     if (TextEntryRunning) CancelRunningEntry();
     // The initial text is usually the target itself; a name filling its whole field may lack
     // its terminator, so no more than the maximum is read.
@@ -167,7 +163,8 @@ void BeginTextEntry(float x, float y, int fontIndex, const char* initialText, in
         }
     }
     g_runningEditedSprite = TextEntry.editedSprite;
-    if (TextEntry.editedSprite >= 0 && TextEntry.editedSprite < SPRITE_COUNT) HideSprite((unsigned)TextEntry.editedSprite);
+    if (TextEntry.editedSprite >= 0 && TextEntry.editedSprite < SPRITE_COUNT)
+        HideSprite((unsigned)TextEntry.editedSprite);
     TextEntryRunning = true;
 }
 
@@ -182,9 +179,7 @@ void TextEntryOnKey()
         RedrawText();
         PlaceCaret();
         return;
-    case VK_RETURN:
-        CommitEntry();
-        return;
+    case VK_RETURN: CommitEntry(); return;
     case VK_ESCAPE:
         FillBuffer(TextEntry.target, TextEntry.maximum);
         EndTextEntry();
@@ -201,15 +196,13 @@ void TextEntryOnKey()
             PlaceCaret();
         }
         return;
-    case VK_INSERT:
-        return;
+    case VK_INSERT: return;
     case VK_DELETE:
         RemoveAtCaret();
         RedrawText();
         PlaceCaret();
         return;
-    default:
-        break;
+    default: break;
     }
     if (key >= 32 && key <= 90) {
         TypeCharacter((int)key);

@@ -213,8 +213,8 @@ bool FindGoalFrameContactOnCourse(const D3DVECTOR& from, const GroundTrack& trac
     const D3DVECTOR ends[3] = {from, CoursePoint(track.At(0.f)), CoursePoint(track.At(travel))};
     const float total = GroundDistance(TheBall.kickStart, TheBall.destination);
     const float slope = HALF_PI *
-                        (std::fabs(TheBall.loft) + std::fabs(TheBall.bendX) + std::fabs(TheBall.bendZ) + THROW_IN_ARC) /
-                        std::fmax(total, 0.001f);
+        (std::fabs(TheBall.loft) + std::fabs(TheBall.bendX) + std::fabs(TheBall.bendZ) + THROW_IN_ARC) /
+        std::fmax(total, 0.001f);
     if (!GoalFrameWithinReach(ends, 3, travel * slope + FRAME_SWEEP_PIECE)) return false;
 
     // A step of no sensible length is followed in as many pieces as a long one.
@@ -402,7 +402,8 @@ bool ExecuteKick(int32_t kicker)
         float length = dist <= KICK_MAX_GOOD_LENGTH ? dist * 0.75f : KICK_MAX_GOOD_LENGTH * 0.5f;
         length += (float)RandomBelow(TruncToInt(length));
         if (overlongThrow) length *= 0.5f;
-        TheBall.destination = D3DVECTOR{from.x + std::sin(bearing) * length, aim.y, from.z + std::cos(bearing) * length};
+        TheBall.destination =
+            D3DVECTOR{from.x + std::sin(bearing) * length, aim.y, from.z + std::cos(bearing) * length};
         if (TheBall.loft > 0.f) {
             const float loft = TheBall.loft;
             TheBall.loft = (float)RandomBelow(TruncToInt(loft * 100.0f)) * 0.01f + loft * 0.25f;
@@ -558,7 +559,8 @@ void DeflectBall()
     float length = SpaceDistance(at, TheBall.destination) * 0.5f;
     if (!(length >= 5.0f)) length = 5.0f;
     const float bearing = (float)RandomBelow(628) * 0.01f;
-    TheBall.destination = D3DVECTOR{at.x + std::sin(bearing) * length, BALL_REST_HEIGHT, at.z + std::cos(bearing) * length};
+    TheBall.destination =
+        D3DVECTOR{at.x + std::sin(bearing) * length, BALL_REST_HEIGHT, at.z + std::cos(bearing) * length};
     TheBall.bendX = TheBall.bendZ = 0.f;
     TheBall.loft *= 0.5f;
     TheBall.kickStart = D3DVECTOR{at.x, BALL_REST_HEIGHT, at.z};

@@ -51,10 +51,7 @@ bool EventText(int32_t code, const char* a, const char* b, char* out, int size)
 }
 }  // namespace
 
-bool ScoreboardSwapped()
-{
-    return Competition.gameMode == MODE_LEAGUE && !IsLeagueHomeMatch(Competition.leagueMatch);
-}
+bool ScoreboardSwapped() { return Competition.gameMode == MODE_LEAGUE && !IsLeagueHomeMatch(Competition.leagueMatch); }
 
 void FormatPlayerLabel(char* out, int size, int32_t player)
 {

@@ -76,9 +76,7 @@ void DefendByRole(int32_t p, int32_t attackersSoFar, bool inOwnHalf, bool homeKe
         else
             AIPosition(p, attackersSoFar >= 2 && IsBallInOwnBoxZone(COMPUTER_SIDE) ? 9 : 0);
         break;
-    default:
-        AIPosition(p, 0);
-        break;
+    default: AIPosition(p, 0); break;
     }
 }
 
@@ -112,9 +110,7 @@ void AttackOpenPlay(int32_t p, bool inOwnHalf, bool keeperHolds)
     const bool fresh = IsPlayerFresh(p);
     const bool wide = m.wingFlag == 1;
     switch (m.role) {
-    case ROLE_KEEPER:
-        AIPosition(p, fresh || inOwnHalf ? 0 : 20);
-        break;
+    case ROLE_KEEPER: AIPosition(p, fresh || inOwnHalf ? 0 : 20); break;
     case ROLE_DEF:
         AIPosition(p, 10);
         if (fresh || inOwnHalf) {
@@ -192,9 +188,7 @@ void AttackOpenPlay(int32_t p, bool inOwnHalf, bool keeperHolds)
             AIPosition(p, 20);
         }
         break;
-    default:
-        AIPosition(p, 10);
-        break;
+    default: AIPosition(p, 10); break;
     }
 }
 }  // namespace
@@ -208,8 +202,9 @@ bool IsBallNearGoalLine(int32_t side)
 
 int32_t ShootingZone(int32_t player, int32_t side)
 {
-    const D3DVECTOR at = player == BALL_TARGET ? BallPosition() : IsPlayerIndex(player) ? PlayerPosition(player)
-                                                                                         : D3DVECTOR{CENTRE_X, 0, CENTRE_Z};
+    const D3DVECTOR at = player == BALL_TARGET ? BallPosition()
+        : IsPlayerIndex(player)                ? PlayerPosition(player)
+                                               : D3DVECTOR{CENTRE_X, 0, CENTRE_Z};
     if (!(at.z >= 27.63f && at.z <= 55.18f)) return 0;
     if (SideAttacksLow(side)) {
         if (at.x < 15.06f) return 3;

@@ -24,11 +24,11 @@ constexpr int32_t AI_MODE_COUNT = 22;
 
 struct PassCandidate {
     int32_t player;
-    float distanceToGoal;    // to the centre of the attacked goal line
+    float distanceToGoal;  // to the centre of the attacked goal line
     float distanceToPasser;
     int32_t opponentsWithin5;
     int32_t opponentsWithin10;
-    uint8_t ahead;           // at or beyond the ball's x towards the attacked goal
+    uint8_t ahead;  // at or beyond the ball's x towards the attacked goal
     int32_t score;
 };
 

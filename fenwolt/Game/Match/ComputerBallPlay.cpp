@@ -102,8 +102,7 @@ void AIBallHolderDecision(int32_t h)
             m.action = ANIM_THROW_IN;
         }
         return;
-    default:
-        break;
+    default: break;
     }
 
     if (m.role == ROLE_KEEPER && MatchStopState == STOP_IN_PLAY) {
@@ -202,13 +201,11 @@ void AICleverPass(int32_t passer)
         }
     }
 
-    BubbleSort(PassCandidates, [](const PassCandidate& a, const PassCandidate& b) {
-        return a.distanceToGoal < b.distanceToGoal;
-    });
+    BubbleSort(PassCandidates,
+               [](const PassCandidate& a, const PassCandidate& b) { return a.distanceToGoal < b.distanceToGoal; });
     for (int32_t i = 0; i < PASS_CANDIDATE_COUNT; ++i) PassCandidates[i].score += kGoalRankPoints[i];
-    BubbleSort(PassCandidates, [](const PassCandidate& a, const PassCandidate& b) {
-        return a.distanceToPasser < b.distanceToPasser;
-    });
+    BubbleSort(PassCandidates,
+               [](const PassCandidate& a, const PassCandidate& b) { return a.distanceToPasser < b.distanceToPasser; });
     for (int32_t i = 0; i < PASS_CANDIDATE_COUNT; ++i) PassCandidates[i].score += kPasserRankPoints[i];
 
     MarkOffsidePlayers();
@@ -290,8 +287,7 @@ void AIPass(int32_t passer, int32_t target, int32_t kind)
         aim.z = ball.z >= CENTRE_Z ? CORNER_AIM_LOW_Z : CORNER_AIM_HIGH_Z;
         TheBall.loft = 5.0f;
         break;
-    default:
-        break;
+    default: break;
     }
     if (!IsFinite(aim)) aim = D3DVECTOR{tpos.x, 0.f, tpos.z};
     // A team-mate running onto the ball's own spot (two players may share a formation spot) would

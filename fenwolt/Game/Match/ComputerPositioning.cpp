@@ -72,22 +72,14 @@ void AIPosition(int32_t player, int32_t mode)
     D3DVECTOR& t = m.moveTarget;
 
     switch (mode) {
-    case 0:
-        t.x = fx, t.z = fz;
-        break;
-    case 1:
-        t.x = ball.x, t.z = ball.z;
-        break;
+    case 0: t.x = fx, t.z = fz; break;
+    case 1: t.x = ball.x, t.z = ball.z; break;
     case 2:
         t.x = fx, t.z = fz;
         if (std::fabs(ball.z - fz) > 2.0f) t.z += ball.z > fz ? 1.5f : -1.5f;
         break;
-    case 3:
-        t.x = std::clamp(ball.x, 6.5f, 112.55f), t.z = fz;
-        break;
-    case 4:
-        t.x = ball.x, t.z = fz;
-        break;
+    case 3: t.x = std::clamp(ball.x, 6.5f, 112.55f), t.z = fz; break;
+    case 4: t.x = ball.x, t.z = fz; break;
     case 5: {
         const float shift = m.wingFlag == 1 ? 12.0f : 5.0f;
         // Towards the centre line, never across it.
@@ -98,23 +90,21 @@ void AIPosition(int32_t player, int32_t mode)
     case 7: {
         const float shift = mode == 6 ? 7.0f : 10.0f;
         t.x = fx, t.z = fz;
-        if (ball.z < PENALTY_AREA_LOW_Z) t.z -= shift;
-        else if (ball.z > PENALTY_AREA_HIGH_Z) t.z += shift;
+        if (ball.z < PENALTY_AREA_LOW_Z)
+            t.z -= shift;
+        else if (ball.z > PENALTY_AREA_HIGH_Z)
+            t.z += shift;
         if (mode == 7) {
-            if (ball.x <= CENTRE_X && ball.x < fx - 7.0f) t.x = fx + 7.0f;
-            else if (ball.x > CENTRE_X && ball.x > fx + 7.0f) t.x = fx - 7.0f;
+            if (ball.x <= CENTRE_X && ball.x < fx - 7.0f)
+                t.x = fx + 7.0f;
+            else if (ball.x > CENTRE_X && ball.x > fx + 7.0f)
+                t.x = fx - 7.0f;
         }
         break;
     }
-    case 8:
-        t.x = fx, t.z = ball.z;
-        break;
-    case 9:
-        t.x = fx >= CENTRE_X ? fx + 19.0f : fx - 19.0f, t.z = fz;
-        break;
-    case 10:
-        t.x = fx <= CENTRE_X ? fx + 35.0f : fx - 35.0f, t.z = fz;
-        break;
+    case 8: t.x = fx, t.z = ball.z; break;
+    case 9: t.x = fx >= CENTRE_X ? fx + 19.0f : fx - 19.0f, t.z = fz; break;
+    case 10: t.x = fx <= CENTRE_X ? fx + 35.0f : fx - 35.0f, t.z = fz; break;
     case 11:
         if (LowGoalScorerSide() == 1)
             t.x = std::min(ball.x + O, GOAL_LINE_HIGH_X - O);
@@ -125,19 +115,13 @@ void AIPosition(int32_t player, int32_t mode)
         t.z = pos.z <= CENTRE_Z ? 33.47f + O : 50.73f - O;
         t.x = pos.x <= CENTRE_X ? 9.63f : 109.36f;
         break;
-    case 13:
-        t.z = pos.z <= CENTRE_Z ? 33.47f + O : 50.73f - O;
-        break;
-    case 14:
-        t.x += towardAttack * O;
-        break;
+    case 13: t.z = pos.z <= CENTRE_Z ? 33.47f + O : 50.73f - O; break;
+    case 14: t.x += towardAttack * O; break;
     case 15:
         // Carrying the ball starts from where he stands.
         t.x = pos.x + towardAttack * O, t.z = pos.z;
         break;
-    case 16:
-        t.z += ball.z >= CENTRE_Z ? -O : O;
-        break;
+    case 16: t.z += ball.z >= CENTRE_Z ? -O : O; break;
     case 17: {
         float d = IndexOffset(player, 35.f, 0.25f);
         if (m.role == ROLE_MID) d = IndexOffset(player, 55.f, 0.5f);
@@ -156,20 +140,18 @@ void AIPosition(int32_t player, int32_t mode)
         t.x = ball.x + dx * 11.0f, t.z = ball.z + dz * 11.0f;
         break;
     }
-    case 20:
-        t.x = pos.x, t.z = pos.z;
-        break;
+    case 20: t.x = pos.x, t.z = pos.z; break;
     case 21: {
         const int32_t opposite = player >= SIDE_SIZE ? player - SIDE_SIZE : player + SIDE_SIZE;
         const D3DVECTOR o = PlayerPosition(opposite);
         t.x = ball.x <= CENTRE_X ? o.x + 2.0f : o.x - 2.0f, t.z = o.z;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // A target from damaged records is no order at all.
-    if (!IsFinite(t)) t = D3DVECTOR{std::isfinite(before.x) ? before.x : pos.x, 0.f, std::isfinite(before.z) ? before.z : pos.z};
+    if (!IsFinite(t))
+        t = D3DVECTOR{std::isfinite(before.x) ? before.x : pos.x, 0.f, std::isfinite(before.z) ? before.z : pos.z};
     if (!IsFinite(t)) t = D3DVECTOR{CENTRE_X, 0.f, CENTRE_Z};
 }
 

@@ -119,8 +119,8 @@ void CreatePanelPicture(unsigned handle, float x, float y, const char* file, int
 {
     SpriteImageWidth = width;
     SpriteImageHeight = height;
-    CreateImageSprite(handle, x, y, (float)width, (float)height, file,
-                      MakeRect(0.f, 0.f, (float)width, (float)height), 0);
+    CreateImageSprite(handle, x, y, (float)width, (float)height, file, MakeRect(0.f, 0.f, (float)width, (float)height),
+                      0);
     HideSprite(handle);
 }
 
@@ -200,12 +200,10 @@ void BuildMatchPanels()
         float x, y;
         const char* text;
     };
-    static const Button buttons[] = {{SPRITE_SUB_PREV_BENCH, 194.f, 17.f, "<"},
-                                     {SPRITE_SUB_NEXT_BENCH, 224.f, 17.f, ">"},
-                                     {SPRITE_SUB_CANCEL, 254.f, 17.f, "Cancel"},
-                                     {SPRITE_SUB_PERFORM, 354.f, 17.f, "Perform Substitution"},
-                                     {SPRITE_SUB_PREV_PLAYER, 194.f, 217.f, "<"},
-                                     {SPRITE_SUB_NEXT_PLAYER, 224.f, 217.f, ">"}};
+    static const Button buttons[] = {
+        {SPRITE_SUB_PREV_BENCH, 194.f, 17.f, "<"},   {SPRITE_SUB_NEXT_BENCH, 224.f, 17.f, ">"},
+        {SPRITE_SUB_CANCEL, 254.f, 17.f, "Cancel"},  {SPRITE_SUB_PERFORM, 354.f, 17.f, "Perform Substitution"},
+        {SPRITE_SUB_PREV_PLAYER, 194.f, 217.f, "<"}, {SPRITE_SUB_NEXT_PLAYER, 224.f, 217.f, ">"}};
     for (const Button& b : buttons) {
         CreateTextSprite(b.handle, SUB_PANEL_X + b.x, SUB_PANEL_Y + b.y, PANEL_FONT, b.text, 0);
         HideSprite(b.handle);

@@ -125,10 +125,9 @@ void UpdateCamera()
     }
     const D3DVECTOR swung = SwungOffset(offset, goalOffset, step, seconds);
     const bool arrived = CameraTarget.x == goalTarget.x && CameraTarget.y == goalTarget.y &&
-                         CameraTarget.z == goalTarget.z && swung.x == goalOffset.x && swung.y == goalOffset.y &&
-                         swung.z == goalOffset.z;
-    CameraEye = arrived ? goalEye
-                        : D3DVECTOR{CameraTarget.x + swung.x, CameraTarget.y + swung.y, CameraTarget.z + swung.z};
+        CameraTarget.z == goalTarget.z && swung.x == goalOffset.x && swung.y == goalOffset.y && swung.z == goalOffset.z;
+    CameraEye =
+        arrived ? goalEye : D3DVECTOR{CameraTarget.x + swung.x, CameraTarget.y + swung.y, CameraTarget.z + swung.z};
     KeepCameraInBounds(CameraEye, CameraTarget);
 }
 
@@ -152,7 +151,8 @@ void CameraBehindPlayer(int32_t player)
     SelectedPlayer = player;
     const float h = m->Rotation.y;
     WantedCameraTarget = m->Position;
-    WantedCameraEye = D3DVECTOR{m->Position.x + 10.f * std::sin(h), m->Position.y + 3.f, m->Position.z + 10.f * std::cos(h)};
+    WantedCameraEye =
+        D3DVECTOR{m->Position.x + 10.f * std::sin(h), m->Position.y + 3.f, m->Position.z + 10.f * std::cos(h)};
 }
 
 void SetCameraHeading(int32_t player, uint32_t key)

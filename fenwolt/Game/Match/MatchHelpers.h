@@ -151,7 +151,7 @@ inline bool IsTired(const MatchPlayer& p) { return p.energy < 100.0f - p.attribu
 inline bool IsRestartState(int32_t state)
 {
     return state == STOP_THROW_IN || state == STOP_GOAL_KICK || state == STOP_CORNER || state == STOP_OFFSIDE ||
-           state == STOP_FOUL;
+        state == STOP_FOUL;
 }
 
 // The same with the stop state that is never set (a few tests treat it like a restart).

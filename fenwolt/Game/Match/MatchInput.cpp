@@ -42,7 +42,8 @@ bool OrdersAllowed()
     // Once the other computer has gone, an order here would move a side nobody manages (or play
     // the survivor's side on alone).
     if (OtherComputerLeft) return false;
-    return !TextEntryRunning && MatchStopState != STOP_KICK_OFF && (MatchSetup.managers == 2 || TurnPhase == PHASE_HOME_PLANS);
+    return !TextEntryRunning && MatchStopState != STOP_KICK_OFF &&
+        (MatchSetup.managers == 2 || TurnPhase == PHASE_HOME_PLANS);
 }
 
 // In a network game the other computer hears about the order of the side that plans here.
@@ -120,7 +121,8 @@ void OnLeftButtonDown()
 {
     if (OtherComputerLeft) {
         // What is left to do is in the system menu.
-        if (IsButton(HitTestSprites(), SPRITE_CAPTION_SYSTEM, SPRITE_BUTTON_SYSTEM)) OpenPopupScreen(ScreenId::SystemMenu);
+        if (IsButton(HitTestSprites(), SPRITE_CAPTION_SYSTEM, SPRITE_BUTTON_SYSTEM))
+            OpenPopupScreen(ScreenId::SystemMenu);
         return;
     }
     if (!OrdersAllowed()) return;
@@ -295,7 +297,8 @@ bool OnCameraKey(uint32_t key)
 // Developer keys: only with the debug switch.
 bool OnDeveloperKey(uint32_t key)
 {
-    if (!DebugMode) return key == VK_F4 || key == VK_F6 || key == VK_F8 || key == VK_F9 || key == VK_F11 || key == VK_F12;
+    if (!DebugMode)
+        return key == VK_F4 || key == VK_F6 || key == VK_F8 || key == VK_F9 || key == VK_F11 || key == VK_F12;
     switch (key) {
     case VK_F4: EndMatch(); return true;
     case VK_F6:

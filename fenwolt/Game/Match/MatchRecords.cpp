@@ -93,7 +93,8 @@ void ResetFormationTables()
 
 bool IsMovingSidePlayer(int32_t index)
 {
-    return (TurnPhase == PHASE_HOME_PLANS && index < SIDE_SIZE) || (TurnPhase == PHASE_AWAY_PLANS && index >= SIDE_SIZE);
+    return (TurnPhase == PHASE_HOME_PLANS && index < SIDE_SIZE) ||
+        (TurnPhase == PHASE_AWAY_PLANS && index >= SIDE_SIZE);
 }
 
 bool CanGiveOrders()

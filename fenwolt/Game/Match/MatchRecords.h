@@ -76,24 +76,24 @@ struct MatchPlayer {
     float bodySize;             // 30 x model scale: contact size
     float headHeight;           // 61 x model scale
     float attributes[ATTR_COUNT];
-    float energy;         // 0..energyCeiling
-    int32_t action;       // 0 none, 2 pass, 5 shot, 8 throw-in (the one-shot animation)
-    int32_t stance;       // 0 none, 1 turn to face, 2 jump ordered
-    int32_t turnsDown;    // turns he stays down; takes no orders while > 0
-    int32_t contacts;     // body contacts this frame
-    int32_t moveCounterA; // consecutive moving steps ending in a contact
-    int32_t moveCounterB; // moving steps in contact, wrapping to 0 after 12
-    int32_t aiCounter;    // the computer's ball-holder decision counter
-    int32_t role;         // PlayerRole
-    int32_t wingFlag;     // 1 = plays on a wing
-    int32_t wingSide;     // 0 centre, 3 or 2 the wing
-    float formationX;     // formation spot, home orientation
+    float energy;          // 0..energyCeiling
+    int32_t action;        // 0 none, 2 pass, 5 shot, 8 throw-in (the one-shot animation)
+    int32_t stance;        // 0 none, 1 turn to face, 2 jump ordered
+    int32_t turnsDown;     // turns he stays down; takes no orders while > 0
+    int32_t contacts;      // body contacts this frame
+    int32_t moveCounterA;  // consecutive moving steps ending in a contact
+    int32_t moveCounterB;  // moving steps in contact, wrapping to 0 after 12
+    int32_t aiCounter;     // the computer's ball-holder decision counter
+    int32_t role;          // PlayerRole
+    int32_t wingFlag;      // 1 = plays on a wing
+    int32_t wingSide;      // 0 centre, 3 or 2 the wing
+    float formationX;      // formation spot, home orientation
     float formationZ;
-    uint8_t offside;      // stood offside when the last pass was played
-    char name[15];        // NUL-terminated, at most 14 characters
-    int32_t squadSlot;    // 0..15 in the side's TeamSquad
+    uint8_t offside;    // stood offside when the last pass was played
+    char name[15];      // NUL-terminated, at most 14 characters
+    int32_t squadSlot;  // 0..15 in the side's TeamSquad
     uint8_t reserved0[4];
-    uint8_t sceneFlag;    // set when the scene is loaded; no reader
+    uint8_t sceneFlag;  // set when the scene is loaded; no reader
     uint8_t reserved1[3];
     float energyCeiling;  // the most energy he can regain (100; lowered by injuries)
     uint8_t reserved2[48];
@@ -201,7 +201,12 @@ struct TeamSquad {
 static_assert(sizeof(TeamSquad) == 4608);
 
 // --- Turn phase and stop state ------------------------------------------------------------------
-enum TurnPhaseValue : int32_t { PHASE_HOME_PLANS = 0, PHASE_HOME_MOVES = 1, PHASE_AWAY_PLANS = 2, PHASE_AWAY_MOVES = 3 };
+enum TurnPhaseValue : int32_t {
+    PHASE_HOME_PLANS = 0,
+    PHASE_HOME_MOVES = 1,
+    PHASE_AWAY_PLANS = 2,
+    PHASE_AWAY_MOVES = 3
+};
 
 enum MatchStopStateValue : int32_t {
     STOP_IN_PLAY = 0,
@@ -257,18 +262,18 @@ void ResetFormationTables();
 // --- The records ------------------------------------------------------------------------------------
 extern MatchPlayer MatchPlayers[PLAYER_COUNT];
 extern MatchBall TheBall;
-extern TeamSquad TeamSquads[2];                 // 0 home, 1 away
-extern char TeamNames[2][TEAM_NAME_SIZE];       // stored side by side: home, then away
+extern TeamSquad TeamSquads[2];            // 0 home, 1 away
+extern char TeamNames[2][TEAM_NAME_SIZE];  // stored side by side: home, then away
 
 // --- MatchState: the scalar globals of the match ----------------------------------------------
 extern int32_t TurnPhase;
 extern int32_t MatchStopState;
 extern int32_t SelectedPlayer;
 extern int32_t LastSelectedHome, LastSelectedAway;
-extern int32_t BallHolder;    // player + 1, 0 none
-extern int32_t LastHolder;    // copy of BallHolder taken whenever the holder is set
-extern int32_t LastTouchSide; // 1 home, 2 away, 0 nobody yet
-extern int32_t TeamGoals[2];  // the score, indexed by side
+extern int32_t BallHolder;     // player + 1, 0 none
+extern int32_t LastHolder;     // copy of BallHolder taken whenever the holder is set
+extern int32_t LastTouchSide;  // 1 home, 2 away, 0 nobody yet
+extern int32_t TeamGoals[2];   // the score, indexed by side
 extern int32_t& HomeGoals;
 extern int32_t& AwayGoals;
 extern int32_t LastScoringSide;  // 0 home, 1 away
@@ -302,7 +307,7 @@ extern uint8_t ConstantTime;
 extern float NetStepAccumulator;
 
 // --- The restart record and the rules' own state -------------------------------------------------
-extern int32_t RestartSide;  // side awarded the restart: 0 home, 1 away
+extern int32_t RestartSide;                     // side awarded the restart: 0 home, 1 away
 extern int32_t RestrictedFirst, RestrictedEnd;  // [first, end) of the side that keeps away
 extern D3DVECTOR RestartSpot;
 extern float KeepAwayDistance;

@@ -162,10 +162,10 @@ void LoadMatchScene()
     CopySquadToPitch(0, 0);
     CopySquadToPitch(1, 1);
     const int playerMesh = TheAppConstructed() ? TheApp.FindMeshByName("xdata\\player.x") : MESH_NONE;
-    static const char* const animations[12] = {"xdata\\stand.anx",   "xdata\\prun.anx",    "xdata\\pass.anx",
-                                               "xdata\\jump.anx",    "xdata\\tackle.anx",  "xdata\\shoot.anx",
-                                               "xdata\\volley.anx",  "xdata\\celeb.anx",   "xdata\\throwin.anx",
-                                               "xdata\\gjumpr.anx",  "xdata\\gjumpl.anx",  "xdata\\pturn.anx"};
+    static const char* const animations[12] = {"xdata\\stand.anx",  "xdata\\prun.anx",   "xdata\\pass.anx",
+                                               "xdata\\jump.anx",   "xdata\\tackle.anx", "xdata\\shoot.anx",
+                                               "xdata\\volley.anx", "xdata\\celeb.anx",  "xdata\\throwin.anx",
+                                               "xdata\\gjumpr.anx", "xdata\\gjumpl.anx", "xdata\\pturn.anx"};
     // The frames and their timings load with or without a device: a one-shot animation that has
     // played to its end ends its player's order, so a match run without a screen must play them
     // as the game does. With a device the frames also need their buffers.
@@ -180,7 +180,8 @@ void LoadMatchScene()
         MatchPlayer& m = MatchPlayers[p];
         const bool home = p < SIDE_SIZE;
         const bool keeper = p == HOME_KEEPER || p == AWAY_KEEPER;
-        const char* texture = keeper ? "textures\\goaly.tga" : (home ? "textures\\rplayer.tga" : "textures\\yplayer.tga");
+        const char* texture =
+            keeper ? "textures\\goaly.tga" : (home ? "textures\\rplayer.tga" : "textures\\yplayer.tga");
         const float x = home ? m.formationX : FORMATION_MIRROR_X - m.formationX;
         const float facing = home ? 3.f * HALF_PI : HALF_PI;
         m.model = MakeInstance("xdata\\player.x", texture, x, 0.f, m.formationZ, facing, PLAYER_SCALE);
@@ -227,7 +228,8 @@ void LoadMatchScene()
     }
 
     TheBall = MatchBall{};
-    TheBall.model = MakeInstance("xdata\\ball.x", "textures\\ball.tga", CENTRE_X, BALL_REST_HEIGHT, CENTRE_Z, 0.f, BALL_SCALE);
+    TheBall.model =
+        MakeInstance("xdata\\ball.x", "textures\\ball.tga", CENTRE_X, BALL_REST_HEIGHT, CENTRE_Z, 0.f, BALL_SCALE);
     if (ModelInstance* ball = BallModel()) {
         ball->CastsShadow = 1;
         ball->ShadowDirty = 1;
@@ -247,13 +249,14 @@ void LoadMatchScene()
         Translucent(MoveTargetMarkerModels[i]);
         Hide(MoveTargetMarkerModels[i]);
     }
-    AimMarkerModel = MakeInstance("xdata\\squarecf.x", "textures\\markerxr.tga", CENTRE_X, MARKER_HEIGHT, CENTRE_Z, 0.f, 1.0f);
+    AimMarkerModel =
+        MakeInstance("xdata\\squarecf.x", "textures\\markerxr.tga", CENTRE_X, MARKER_HEIGHT, CENTRE_Z, 0.f, 1.0f);
     Translucent(AimMarkerModel);
     Hide(AimMarkerModel);
     for (int32_t slot = 0; slot < SIDE_SIZE; ++slot)
         for (int32_t i = 0; i < PATH_DOTS; ++i) {
-            PathDotModels[slot][i] =
-                MakeInstance("xdata\\squarecf.x", "textures\\markerm.tga", CENTRE_X, MARKER_HEIGHT, CENTRE_Z, 0.f, 0.5f);
+            PathDotModels[slot][i] = MakeInstance("xdata\\squarecf.x", "textures\\markerm.tga", CENTRE_X, MARKER_HEIGHT,
+                                                  CENTRE_Z, 0.f, 0.5f);
             Translucent(PathDotModels[slot][i]);
             Hide(PathDotModels[slot][i]);
         }
@@ -286,7 +289,8 @@ void LoadMatchScene()
     SetUpGoalMouthTriangles();
     BuildGoalFrames();
 
-    const bool awayKicksOff = (Competition.gameMode == MODE_CUP || Competition.gameMode == MODE_LEAGUE) && RandomBelow(2) == 1;
+    const bool awayKicksOff =
+        (Competition.gameMode == MODE_CUP || Competition.gameMode == MODE_LEAGUE) && RandomBelow(2) == 1;
     if (awayKicksOff) {
         SetUpKickOff(0);
         KickOffPhase = PHASE_AWAY_PLANS;
@@ -331,4 +335,3 @@ void ShowMoveTargetMarker(int32_t player)
     PlaceModel(marker, MatchPlayers[player].moveTarget.x, MARKER_HEIGHT, MatchPlayers[player].moveTarget.z);
     SetInstanceVisible(marker, true);
 }
-

@@ -130,7 +130,8 @@ void RestartStep()
 
 void BuildMatchScreen()
 {
-    for (SoundId s : {SOUND_CROWD, SOUND_CHEER, SOUND_WHISTLE_LONG, SOUND_MATCH_MUSIC_1, SOUND_MATCH_MUSIC_2}) StopSound(s);
+    for (SoundId s : {SOUND_CROWD, SOUND_CHEER, SOUND_WHISTLE_LONG, SOUND_MATCH_MUSIC_1, SOUND_MATCH_MUSIC_2})
+        StopSound(s);
     SetScreenMessageHandler(HandleMatchMessage);
     SetScreenUpdateHandler(OnMatchScreenFrame);
     UseWhiteTextColours();
@@ -147,7 +148,8 @@ void BuildMatchScreen()
     CreateTextSprite(SPRITE_TURN_BANNER, 328.f, 30.f, 1, " ", 0);
     CreateTextSprite(SPRITE_TURN_DETAIL, 319.f, 47.f, 1, " ", 0);
     CreateTextSprite(SPRITE_REFEREE_BANNER, 400.f, 67.f, 1, " ", 0);
-    for (unsigned h : {SPRITE_CLOCK, SPRITE_TURN_BANNER, SPRITE_TURN_DETAIL, SPRITE_REFEREE_BANNER}) ShowSpriteInactive(h);
+    for (unsigned h : {SPRITE_CLOCK, SPRITE_TURN_BANNER, SPRITE_TURN_DETAIL, SPRITE_REFEREE_BANNER})
+        ShowSpriteInactive(h);
 
     ResetEventTicker();
     for (int32_t line = 0; line < TICKER_LINE_COUNT; ++line) {
@@ -166,7 +168,8 @@ void BuildMatchScreen()
         const char* text;
     };
     static const Button buttons[] = {
-        {SPRITE_BUTTON_END_TURN, SPRITE_CAPTION_END_TURN, "textures\\endturn.tga", 36.f, 529.f, 700.f, 564.f, "End Turn"},
+        {SPRITE_BUTTON_END_TURN, SPRITE_CAPTION_END_TURN, "textures\\endturn.tga", 36.f, 529.f, 700.f, 564.f,
+         "End Turn"},
         {SPRITE_BUTTON_PASS, SPRITE_CAPTION_PASS, "textures\\pass.tga", 37.f, 409.f, 721.f, 444.f, "Pass"},
         {SPRITE_BUTTON_SYSTEM, SPRITE_CAPTION_SYSTEM, "textures\\options.tga", 37.f, 469.f, 711.f, 504.f, "System"},
         {SPRITE_BUTTON_SUBSTITUTE, SPRITE_CAPTION_SUBSTITUTE, "textures\\sub.tga", 37.f, 349.f, 687.f, 384.f,
@@ -415,7 +418,8 @@ void CancelKick()
     TheBall.bendMouseY = TheBall.bendRefMouseY;
     if (BallHolder > 0 && IsPlayerIndex(BallHolder - 1)) {
         MatchPlayer& kicker = MatchPlayers[BallHolder - 1];
-        if (kicker.action == ANIM_PASS || kicker.action == ANIM_SHOOT || kicker.action == ANIM_THROW_IN) kicker.action = 0;
+        if (kicker.action == ANIM_PASS || kicker.action == ANIM_SHOOT || kicker.action == ANIM_THROW_IN)
+            kicker.action = 0;
     }
     Hide(AimMarkerModel);
     ShowKickPreview(true);

@@ -108,4 +108,3 @@ void KeepCameraLookingWhereItIs();
 void CameraBehindPlayer(int32_t player);
 void SetCameraHeading(int32_t player, uint32_t key);
 void CancelKick();
-

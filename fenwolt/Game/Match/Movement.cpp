@@ -96,7 +96,8 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
     if (!m) return StepResult::Done;
     // Orders and positions may come from a saved game or the other computer: a value that is
     // not a number stops the player where he is rather than spreading into the match.
-    if (!IsFinite(m->Position)) m->Position = IsFinite(p.moveTarget) ? p.moveTarget : D3DVECTOR{CENTRE_X, 0.f, CENTRE_Z};
+    if (!IsFinite(m->Position))
+        m->Position = IsFinite(p.moveTarget) ? p.moveTarget : D3DVECTOR{CENTRE_X, 0.f, CENTRE_Z};
     if (!IsFinite(p.moveTarget)) p.moveTarget = m->Position;
     if (!std::isfinite(m->Rotation.y)) m->Rotation.y = 0.f;
     const D3DVECTOR before = m->Position;
@@ -145,7 +146,8 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
             instantTurn = true;
             if (toBall <= KEEPER_GRAB) {
                 p.moveTarget = D3DVECTOR{ball->Position.x, 0.f, ball->Position.z};
-                if (!BallAtRestHeight(*ball)) dive = ball->Position.z <= m->Position.z ? ANIM_DIVE_LEFT : ANIM_DIVE_RIGHT;
+                if (!BallAtRestHeight(*ball))
+                    dive = ball->Position.z <= m->Position.z ? ANIM_DIVE_LEFT : ANIM_DIVE_RIGHT;
             }
         }
     }
@@ -252,7 +254,8 @@ StepResult MoveOnePlayer(int32_t i, float step, bool tackles, bool otherSide)
             else
                 contact = ReachesBallWithBody(i) ? BALL_TARGET : 0;
         }
-        if (contact == BALL_TARGET && RestartPending && MatchStopState != STOP_IN_PLAY && ClearPenaltyBox(i)) contact = 0;
+        if (contact == BALL_TARGET && RestartPending && MatchStopState != STOP_IN_PLAY && ClearPenaltyBox(i))
+            contact = 0;
         // While a restart waits, players do not block each other's way (the one side walks
         // clear of the spot, the other to the ball): a defender standing in the taker's path,
         // team-mates crowding the ball, or a taker waiting beside a team-mate who must leave the

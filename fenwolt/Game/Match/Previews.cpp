@@ -260,10 +260,7 @@ void ShowBallArrow(bool visible)
     SetInstanceVisible(TheBall.markerModel, visible);
 }
 
-void ForceSceneResort()
-{
-    LastSortTarget = D3DVECTOR{CameraTarget.x + 10.f, CameraTarget.y, CameraTarget.z};
-}
+void ForceSceneResort() { LastSortTarget = D3DVECTOR{CameraTarget.x + 10.f, CameraTarget.y, CameraTarget.z}; }
 
 void EnableButtonPair(int32_t id, bool enabled)
 {

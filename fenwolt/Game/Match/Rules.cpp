@@ -24,7 +24,7 @@ GoalFrameBox GoalFrameBoxes[8];
 
 namespace {
 
-constexpr float PENALTY_CLEAR_LOW_X = 23.94f;   // where players leave the low-x area to at a penalty
+constexpr float PENALTY_CLEAR_LOW_X = 23.94f;  // where players leave the low-x area to at a penalty
 constexpr float PENALTY_CLEAR_HIGH_X = 95.07f;
 constexpr float FOUL_ENERGY_COST = 10.0f;
 constexpr float FOUL_ENERGY_FLOOR = 1.0f;
@@ -50,10 +50,7 @@ int32_t HighScorer() { return 1 - LowScorer(); }
 // --- The one rule for each line (half-open: a low line is crossed below it, a high one at it) ---
 bool OverLowGoalLine(const D3DVECTOR& p, float r) { return p.x - r < GOAL_LINE_LOW_X; }
 bool OverHighGoalLine(const D3DVECTOR& p, float r) { return p.x + r >= GOAL_LINE_HIGH_X; }
-bool OverTouchline(const D3DVECTOR& p, float r)
-{
-    return p.z - r < TOUCHLINE_LOW_Z || p.z + r >= TOUCHLINE_HIGH_Z;
-}
+bool OverTouchline(const D3DVECTOR& p, float r) { return p.z - r < TOUCHLINE_LOW_Z || p.z + r >= TOUCHLINE_HIGH_Z; }
 bool InGoalMouth(const D3DVECTOR& p, float r)
 {
     return p.y - r < CROSSBAR_HEIGHT && p.z + r < GOAL_MOUTH_HIGH_Z && p.z - r >= GOAL_MOUTH_LOW_Z;
@@ -162,8 +159,8 @@ bool TouchesBox(const D3DVECTOR& p, float r, int32_t box)
 {
     if (!ValidBox(box)) return false;
     const GoalFrameBox& b = GoalFrameBoxes[box];
-    return p.x - r <= b.max.x && p.y - r <= b.max.y && p.z - r <= b.max.z && p.x + r >= b.min.x &&
-           p.z + r >= b.min.z && p.y + r >= b.min.y;
+    return p.x - r <= b.max.x && p.y - r <= b.max.y && p.z - r <= b.max.z && p.x + r >= b.min.x && p.z + r >= b.min.z &&
+        p.y + r >= b.min.y;
 }
 
 // Where a goal stands: the middle of the ground its boxes cover (interior, posts and crossbar).
@@ -266,8 +263,8 @@ float OffsideLine(int32_t defendingSide, float ballX)
 // --- The restart record ----------------------------------------------------------------------------
 RestartState CurrentRestartState()
 {
-    return RestartState{RestartSide,     RestrictedFirst, RestrictedEnd,       RestartSpot,    KeepAwayDistance,
-                        RestartPending,  TakerHasBall,    DeadBallKickPending, ThrowInPending, PenaltyEnd};
+    return RestartState{RestartSide,    RestrictedFirst, RestrictedEnd,       RestartSpot,    KeepAwayDistance,
+                        RestartPending, TakerHasBall,    DeadBallKickPending, ThrowInPending, PenaltyEnd};
 }
 
 void ApplyRestartState(const RestartState& r)
@@ -309,7 +306,7 @@ void BuildGoalFrames()
         box.min = D3DVECTOR{std::min(a.x, c.x), std::min(a.y, c.y), std::min(a.z, c.z)};
         box.max = D3DVECTOR{std::max(a.x, c.x), std::max(a.y, c.y), std::max(a.z, c.z)};
         box.valid = std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.min.z) &&
-                    std::isfinite(box.max.x) && std::isfinite(box.max.y) && std::isfinite(box.max.z);
+            std::isfinite(box.max.x) && std::isfinite(box.max.y) && std::isfinite(box.max.z);
     }
 }
 
@@ -327,8 +324,7 @@ bool IsBallInsideGoalBox(int32_t box)
     const D3DVECTOR& p = ball->Position;
     const float r = BallRadius();
     const GoalFrameBox& b = GoalFrameBoxes[box];
-    return p.x + r <= b.max.x && p.y + r <= b.max.y && p.z + r <= b.max.z && p.x - r >= b.min.x &&
-           p.z - r >= b.min.z;
+    return p.x + r <= b.max.x && p.y + r <= b.max.y && p.z + r <= b.max.z && p.x - r >= b.min.x && p.z - r >= b.min.z;
 }
 
 bool IsBallTouchingBox(int32_t box)
@@ -491,8 +487,7 @@ void CheckBallOut()
         Whistle(SOUND_WHISTLE);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -535,7 +530,8 @@ void AwardCorner()
     const float x0 = ball ? ball->Position.x : CENTRE_X;
     const float z0 = ball ? ball->Position.z : CENTRE_Z;
     const bool lowEnd = x0 <= CENTRE_X;
-    PlaceBallOnGround(lowEnd ? x0 + CORNER_STEP_IN : x0 - CORNER_STEP_IN, z0 <= CENTRE_Z ? CORNER_LOW_Z : CORNER_HIGH_Z);
+    PlaceBallOnGround(lowEnd ? x0 + CORNER_STEP_IN : x0 - CORNER_STEP_IN,
+                      z0 <= CENTRE_Z ? CORNER_LOW_Z : CORNER_HIGH_Z);
     FinishRestart(lowEnd ? LowScorer() : HighScorer(), KEEP_AWAY_CORNER, false, 0);
 }
 

@@ -14,10 +14,14 @@ namespace {
 // Dribble, Turn, Close Control, Pass Short / Medium / Long, Shoot Short / Medium / Long, Control,
 // Bend, Heading, Volley, Tackling, Shielding, Throw-in, Dead Ball, Stamina.
 constexpr float kRoleAttributes[4][ATTR_COUNT] = {
-    {5.f, 3.f, .5f, .4f, 60.f, 50.f, 40.f, 10.f, 10.f, 10.f, 50.f, 1.f, .1f, .1f, 80.f, 30.f, 50.f, 10.f, 50.f},  // keeper
-    {5.f, 3.f, .5f, .4f, 60.f, 50.f, 40.f, 20.f, 15.f, 10.f, 30.f, 1.f, .7f, .3f, 80.f, 30.f, 70.f, 10.f, 70.f},  // defender
-    {5.f, 3.f, .5f, .4f, 80.f, 70.f, 60.f, 40.f, 20.f, 10.f, 50.f, 1.f, .2f, .3f, 70.f, 30.f, 50.f, 50.f, 90.f},  // midfielder
-    {5.f, 3.f, .5f, .4f, 60.f, 50.f, 40.f, 80.f, 50.f, 25.f, 70.f, 1.f, .6f, .5f, 25.f, 30.f, 50.f, 30.f, 70.f},  // any other
+    {5.f, 3.f, .5f, .4f, 60.f, 50.f, 40.f, 10.f, 10.f, 10.f, 50.f, 1.f, .1f, .1f, 80.f, 30.f, 50.f, 10.f,
+     50.f},  // keeper
+    {5.f, 3.f, .5f, .4f, 60.f, 50.f, 40.f, 20.f, 15.f, 10.f, 30.f, 1.f, .7f, .3f, 80.f, 30.f, 70.f, 10.f,
+     70.f},  // defender
+    {5.f, 3.f, .5f, .4f, 80.f, 70.f, 60.f, 40.f, 20.f, 10.f, 50.f, 1.f, .2f, .3f, 70.f, 30.f, 50.f, 50.f,
+     90.f},  // midfielder
+    {5.f, 3.f, .5f, .4f, 60.f, 50.f, 40.f, 80.f, 50.f, 25.f, 70.f, 1.f, .6f, .5f, 25.f, 30.f, 50.f, 30.f,
+     70.f},  // any other
 };
 
 bool ValidTeam(int32_t team) { return team == 0 || team == 1; }
@@ -66,8 +70,8 @@ void DefaultAttributesAndFormation(int32_t team)
         int32_t position = slot;
         if (slot >= SIDE_SIZE) {
             position = RandomBelow(9) + 1;
-            if (slot == 11) position = 0;   // a second keeper
-            if (slot == 15) position = 9;   // a second striker
+            if (slot == 11) position = 0;  // a second keeper
+            if (slot == 15) position = 9;  // a second striker
         }
         ApplyFormationPosition(s, position);
         ApplyRoleAttributes(s);
@@ -175,11 +179,11 @@ void DeriveAttributes(int32_t player)
     float* a = MatchPlayers[player].attributes;
     a[ATTR_DEAD_BALL] = (a[ATTR_VOLLEY] * 100.0f + a[ATTR_PASS_SHORT] + a[ATTR_PASS_MEDIUM] + a[ATTR_PASS_LONG] +
                          a[ATTR_SHOOT_SHORT] + a[ATTR_SHOOT_MEDIUM] + a[ATTR_SHOOT_LONG]) /
-                        7.0f;
+        7.0f;
     a[ATTR_SHIELDING] = (a[ATTR_CLOSE_CONTROL] * 100.0f + a[ATTR_TACKLING] + a[ATTR_CONTROL]) / 3.0f;
     float b = (a[ATTR_PASS_LONG] * 3.0f + a[ATTR_PASS_MEDIUM] * 2.0f + a[ATTR_PASS_SHORT] + a[ATTR_SHOOT_SHORT] +
                a[ATTR_SHOOT_MEDIUM] + a[ATTR_SHOOT_LONG]) /
-              9.0f;
+        9.0f;
     if (b < 50.0f) {
         b = 1.0f;
     } else {

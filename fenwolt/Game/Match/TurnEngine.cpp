@@ -39,8 +39,8 @@ void PlaceMarkerOver(int32_t model, int32_t player, float aboveHead)
     ModelInstance* marker = InstanceAt(model);
     const ModelInstance* body = PlayerModel(player);
     if (!marker || !body) return;
-    marker->Position = D3DVECTOR{body->Position.x, body->Position.y + MatchPlayers[player].headHeight + aboveHead,
-                                 body->Position.z};
+    marker->Position =
+        D3DVECTOR{body->Position.x, body->Position.y + MatchPlayers[player].headHeight + aboveHead, body->Position.z};
     MarkModelMoved(*marker);
 }
 
@@ -212,7 +212,7 @@ bool PlanningPhaseStands()
     // The walk-in to a kick-off borrows the phase it will start from (and half time leaves the
     // home side's): nobody plans until the kick-off has been set up.
     return (TurnPhase == PHASE_HOME_PLANS || TurnPhase == PHASE_AWAY_PLANS) && !GoalInProgress &&
-           MatchStopState != STOP_KICK_OFF && MatchStopState != STOP_FULL_TIME;
+        MatchStopState != STOP_KICK_OFF && MatchStopState != STOP_FULL_TIME;
 }
 
 bool OtherComputerPlans() { return IsNetworkGame() && PlanningPhaseStands() && !IsLocalSideToPlan(TurnPhase); }
@@ -352,7 +352,7 @@ bool PassButtonAvailable()
 {
     const int32_t p = SelectedPlayer;
     return IsPlayerIndex(p) && BallHolder == p + 1 && MatchStopState != STOP_FULL_TIME && CanGiveOrders() &&
-           IsMovingSidePlayer(p) && IsLocalSideToPlan(TurnPhase);
+        IsMovingSidePlayer(p) && IsLocalSideToPlan(TurnPhase);
 }
 
 void ShowTurnButtons()
@@ -641,7 +641,7 @@ void ToggleKickAim()
     const int32_t s = SelectedPlayer;
     // Only the selected ball holder of the side to move can kick.
     const bool canAim = IsPlayerIndex(s) && BallHolder == s + 1 && IsMovingSidePlayer(s) &&
-                        MatchPlayers[s].turnsDown == 0 && PlayerModel(s) != nullptr;
+        MatchPlayers[s].turnsDown == 0 && PlayerModel(s) != nullptr;
     if (canAim) {
         EnableButtonPair(SPRITE_CAPTION_SYSTEM, false);
         EnableButtonPair(SPRITE_CAPTION_END_TURN, false);

@@ -27,12 +27,9 @@ void RegisterTemplates()
     using K = DialogControlKind;
     DialogTemplate connect{"Multiplayer Connect", 380, 262, {}};
     connect.Items = {
-        {K::Static, -1, "Player Name:", 12, 12, 356, 16},
-        {K::Edit, IDC_PLAYER_NAME_EDIT, "", 12, 30, 356, 22},
-        {K::Static, -1, "Connection Type:", 12, 64, 356, 16},
-        {K::ListBox, IDC_CONNECTION_LIST, "", 12, 82, 356, 132},
-        {K::DefButton, IDOK, "OK", 210, 226, 75, 24},
-        {K::Button, IDCANCEL, "Cancel", 293, 226, 75, 24},
+        {K::Static, -1, "Player Name:", 12, 12, 356, 16},     {K::Edit, IDC_PLAYER_NAME_EDIT, "", 12, 30, 356, 22},
+        {K::Static, -1, "Connection Type:", 12, 64, 356, 16}, {K::ListBox, IDC_CONNECTION_LIST, "", 12, 82, 356, 132},
+        {K::DefButton, IDOK, "OK", 210, 226, 75, 24},         {K::Button, IDCANCEL, "Cancel", 293, 226, 75, 24},
     };
     RegisterDialogTemplate(MAKEINTRESOURCEA(IDD_MULTIPLAYER_CONNECT), connect);
 
@@ -229,7 +226,8 @@ HRESULT ConnectionWizard::ConnectionsDlgFillListBox(HWND dialog)
     for (DWORD i = 0; i < count; ++i) {
         char name[MAX_PATH];
         WideToGeneric(name, info[i].pwszName, MAX_PATH);
-        LRESULT index = SendDlgItemMessageA(dialog, IDC_CONNECTION_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        LRESULT index =
+            SendDlgItemMessageA(dialog, IDC_CONNECTION_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
         if (index < 0) {
             delete[] buffer;
             return E_FAIL;
@@ -239,8 +237,8 @@ HRESULT ConnectionWizard::ConnectionsDlgFillListBox(HWND dialog)
                             reinterpret_cast<LPARAM>(copy));
     }
     delete[] buffer;
-    LRESULT index = SendDlgItemMessageA(dialog, IDC_CONNECTION_LIST, LB_ADDSTRING, 0,
-                                        reinterpret_cast<LPARAM>(WaitForLobbyText));
+    LRESULT index =
+        SendDlgItemMessageA(dialog, IDC_CONNECTION_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WaitForLobbyText));
     SendDlgItemMessageA(dialog, IDC_CONNECTION_LIST, LB_SETITEMDATA, static_cast<WPARAM>(index), 0);
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_CONNECTION_LIST)), TRUE);
 
@@ -449,8 +447,9 @@ HRESULT ConnectionWizard::ConnectUsingLobbySettings()
         WIZARD_TRACE(hr, "SetPeerInfo");
     } else if (!isHost_) {
         ResetEvent(connectCompleteEvent_);
-        IDirectPlay8Address* device =
-            settings->cNumDeviceAddresses && settings->ppdp8DeviceAddresses ? settings->ppdp8DeviceAddresses[0] : nullptr;
+        IDirectPlay8Address* device = settings->cNumDeviceAddresses && settings->ppdp8DeviceAddresses
+            ? settings->ppdp8DeviceAddresses[0]
+            : nullptr;
         hr = peer_->Connect(&settings->dpnAppDesc, settings->pdp8HostAddress, device, nullptr, nullptr, nullptr, 0,
                             nullptr, nullptr, &connectHandle_, 0);
         if (FAILED(hr) && hr != DPNSUCCESS_PENDING) {

@@ -38,10 +38,7 @@ constexpr int MaxListedSessions = 64;
 
 #define WIZARD_TRACE(hr, what) DXTrace(connectionwizard::SourceUnit, __LINE__, (hr), (what), TRUE)
 
-inline void CopyName(char* out, const char* in)
-{
-    std::snprintf(out, MAX_PATH, "%s", in ? in : "");
-}
+inline void CopyName(char* out, const char* in) { std::snprintf(out, MAX_PATH, "%s", in ? in : ""); }
 
 // A wide text of unknown length from the network, cut to `room` characters with terminator.
 inline void WideToGeneric(char* out, const WCHAR* in, int room)

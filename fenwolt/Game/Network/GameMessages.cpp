@@ -355,9 +355,7 @@ GameMessage BuildGameMessage(int32_t type)
         w.I32(SelectedPlayer);
         w.I32(BenchSlot);
         break;
-    case GAME_MSGID_CHAT:
-        w.Text(Chat.outgoing, CHAT_LINE_SIZE);
-        break;
+    case GAME_MSGID_CHAT: w.Text(Chat.outgoing, CHAT_LINE_SIZE); break;
     default:  // types that carry nothing but themselves
         break;
     }
@@ -385,31 +383,41 @@ bool ValidateGameMessage(const uint8_t* data, size_t size, const char** why)
     }
     switch (type) {
     case GAME_MSGID_SCORE:
-        if (!In(At(data, 4), 0, 999) || !In(At(data, 8), 0, 999)) *why = "score out of range";
-        else if (!In(At(data, 12), 0, 999) || !In(At(data, 16), 0, 59)) *why = "clock out of range";
-        else if (!In(At(data, 20), 0, 1)) *why = "scoring side out of range";
+        if (!In(At(data, 4), 0, 999) || !In(At(data, 8), 0, 999))
+            *why = "score out of range";
+        else if (!In(At(data, 12), 0, 999) || !In(At(data, 16), 0, 59))
+            *why = "clock out of range";
+        else if (!In(At(data, 20), 0, 1))
+            *why = "scoring side out of range";
         break;
     case GAME_MSGID_PLAYER_OUT:
-        if (!IsPlayerIndex(At(data, 4))) *why = "player out of range";
-        else if (!In(At(data, 8), 0, 1000)) *why = "turns down out of range";
+        if (!IsPlayerIndex(At(data, 4)))
+            *why = "player out of range";
+        else if (!In(At(data, 8), 0, 1000))
+            *why = "turns down out of range";
         break;
     case GAME_MSGID_PLAYER_STATE:
-        if (!IsPlayerIndex(At(data, 4))) *why = "player out of range";
-        else if (!Finite(data, 8, 10) || !Finite(data, 52, 4) || !Finite(data, 72, 1)) *why = "not a number";
-        else if (!In(At(data, 48), 0, ANIM_TURN)) *why = "action out of range";
-        else if (!In(At(data, 68), 0, 2)) *why = "stance out of range";
+        if (!IsPlayerIndex(At(data, 4)))
+            *why = "player out of range";
+        else if (!Finite(data, 8, 10) || !Finite(data, 52, 4) || !Finite(data, 72, 1))
+            *why = "not a number";
+        else if (!In(At(data, 48), 0, ANIM_TURN))
+            *why = "action out of range";
+        else if (!In(At(data, 68), 0, 2))
+            *why = "stance out of range";
         break;
     case GAME_MSGID_RANDOM_TABLE:
         for (int i = 0; i < SHARED_RANDOM_COUNT && !*why; ++i)
             if (!In(At(data, 4 + 4 * (size_t)i), 0, PLATFORM_RAND_MAX)) *why = "random value out of range";
         break;
-    case GAME_MSGID_BALL_STATE:
-        *why = BallStateCheck(data, size).Fault();
-        break;
+    case GAME_MSGID_BALL_STATE: *why = BallStateCheck(data, size).Fault(); break;
     case GAME_MSGID_SETTINGS:
-        if (!In(At(data, 4), 0, 10)) *why = "difficulty out of range";
-        else if (!In(At(data, 8), 3, 45)) *why = "minutes out of range";
-        else if (data[12] > 1) *why = "swap flag out of range";
+        if (!In(At(data, 4), 0, 10))
+            *why = "difficulty out of range";
+        else if (!In(At(data, 8), 3, 45))
+            *why = "minutes out of range";
+        else if (data[12] > 1)
+            *why = "swap flag out of range";
         break;
     case GAME_MSGID_TEAM_NAMES:
         if (!Terminated(data, 4, TEAM_NAME_SIZE) || !Terminated(data, 16, TEAM_NAME_SIZE)) *why = "name not terminated";
@@ -417,24 +425,29 @@ bool ValidateGameMessage(const uint8_t* data, size_t size, const char** why)
     case GAME_MSGID_TEAM_SQUAD: {
         const size_t nameAt = 8 + sizeof(TeamSquad), kitAt = nameAt + TEAM_NAME_SIZE;
         const int32_t kit = At(data, kitAt);
-        if (!In(At(data, 4), 0, 1)) *why = "side out of range";
-        else if (!SquadSound(data, 8)) *why = "squad record unsound";
-        else if (!Terminated(data, nameAt, TEAM_NAME_SIZE)) *why = "name not terminated";
-        else if (!In(kit, 0, KIT_TABLE_SIZE - 1) || (KitTable.count > 0 && kit >= KitTable.count)) *why = "kit out of range";
+        if (!In(At(data, 4), 0, 1))
+            *why = "side out of range";
+        else if (!SquadSound(data, 8))
+            *why = "squad record unsound";
+        else if (!Terminated(data, nameAt, TEAM_NAME_SIZE))
+            *why = "name not terminated";
+        else if (!In(kit, 0, KIT_TABLE_SIZE - 1) || (KitTable.count > 0 && kit >= KitTable.count))
+            *why = "kit out of range";
         break;
     }
     case GAME_MSGID_END_TURN:
         if (!In(At(data, 4), END_TURN_REQUEST, END_TURN_NOT_READY)) *why = "end-turn code out of range";
         break;
     case GAME_MSGID_SUBSTITUTION:
-        if (!IsPlayerIndex(At(data, 4))) *why = "player out of range";
-        else if (!In(At(data, 8), FIRST_BENCH_SLOT, LAST_BENCH_SLOT)) *why = "bench slot out of range";
+        if (!IsPlayerIndex(At(data, 4)))
+            *why = "player out of range";
+        else if (!In(At(data, 8), FIRST_BENCH_SLOT, LAST_BENCH_SLOT))
+            *why = "bench slot out of range";
         break;
     case GAME_MSGID_CHAT:
         if (!Terminated(data, 4, CHAT_LINE_SIZE)) *why = "chat line not terminated";
         break;
-    default:
-        break;
+    default: break;
     }
     return *why == nullptr;
 }
@@ -481,9 +494,7 @@ uint32_t ApplyGameMessage(const uint8_t* data, size_t size)
         }
         return 0;
     }
-    case GAME_MSGID_PHASE_DONE:
-        TraceSharedState("hand-over received");
-        return NOTIFY_PHASE_DONE;
+    case GAME_MSGID_PHASE_DONE: TraceSharedState("hand-over received"); return NOTIFY_PHASE_DONE;
     case GAME_MSGID_RANDOM_TABLE:
         for (int32_t& v : SharedRandomTable) v = r.I32();
         SharedRandomIndex = 0;
@@ -566,9 +577,9 @@ uint64_t SharedMatchHash()
     HashValue(h, TheBall.destination);
     HashValue(h, TheBall.kickStart);
     HashValue(h, TheBall.groundPoint);
-    const int32_t scalars[] = {HomeGoals, AwayGoals, Minute, Second, Half, TurnPhase, MatchStopState,
-                               BallHolder, LastHolder, LastTouchSide, SetPieceTaker, ShotClass, BallInFlight,
-                               SharedRandomIndex};
+    const int32_t scalars[] = {HomeGoals,     AwayGoals,      Minute,       Second,           Half,
+                               TurnPhase,     MatchStopState, BallHolder,   LastHolder,       LastTouchSide,
+                               SetPieceTaker, ShotClass,      BallInFlight, SharedRandomIndex};
     HashValue(h, scalars);
     HashValue(h, SharedRandomTable);
     return h;
@@ -576,8 +587,8 @@ uint64_t SharedMatchHash()
 
 void TraceSharedState(const char* point)
 {
-    DebugTrace("Net %s: phase %d minute %d:%02d score %d-%d hash %016llx\n", point, TurnPhase, Minute, Second, HomeGoals,
-               AwayGoals, (unsigned long long)SharedMatchHash());
+    DebugTrace("Net %s: phase %d minute %d:%02d score %d-%d hash %016llx\n", point, TurnPhase, Minute, Second,
+               HomeGoals, AwayGoals, (unsigned long long)SharedMatchHash());
 }
 
 // --- Sending ------------------------------------------------------------------------------------------
@@ -653,16 +664,15 @@ HRESULT DirectPlayMessageHandler(void* context, DWORD messageId, void* message)
             DebugTrace("Game message dropped (type %d, %u bytes): %s\n", type, (unsigned)m->dwReceiveDataSize, why);
             break;
         }
-        Enqueue(Arrival{std::vector<uint8_t>(m->pReceiveData, m->pReceiveData + m->dwReceiveDataSize), 0,
-                        m->dpnidSender});
+        Enqueue(
+            Arrival{std::vector<uint8_t>(m->pReceiveData, m->pReceiveData + m->dwReceiveDataSize), 0, m->dpnidSender});
         break;
     }
     case DPN_MSGID_TERMINATE_SESSION:
         Net.sessionEndedResult = NET_SESSION_ENDED;
         if (Net.sessionDialog) EndDialog(Net.sessionDialog, 0);
         break;
-    default:
-        break;
+    default: break;
     }
     HRESULT result = S_OK;
     if (Net.wizard) Net.wizard->MessageHandler(context, messageId, message);

@@ -112,9 +112,9 @@ constexpr int32_t CHAT_LINES = 10;
 constexpr int32_t CHAT_LINE_SIZE = 37;
 constexpr int32_t CHAT_PREFIX_SIZE = 3;
 struct ChatHistory {
-    char lines[CHAT_LINES][CHAT_LINE_SIZE];  // line 0 the newest
-    int32_t viewIndex;                       // 0..9
-    char outgoing[CHAT_LINE_SIZE];           // the line being typed
+    char lines[CHAT_LINES][CHAT_LINE_SIZE];         // line 0 the newest
+    int32_t viewIndex;                              // 0..9
+    char outgoing[CHAT_LINE_SIZE];                  // the line being typed
     char shown[CHAT_PREFIX_SIZE + CHAT_LINE_SIZE];  // "In>" and the line (text item 70)
 };
 extern ChatHistory Chat;

@@ -29,10 +29,7 @@ bool g_exitCleanupRegistered = false;
 
 HRESULT Report(int line, HRESULT hr, const char* call) { return DXTrace(SOURCE_UNIT, (DWORD)line, hr, call, TRUE); }
 
-void CopyName(char* out, const char* in)
-{
-    std::snprintf(out, 260, "%s", in ? in : "");
-}
+void CopyName(char* out, const char* in) { std::snprintf(out, 260, "%s", in ? in : ""); }
 
 void SendRandomTable(const int32_t*, int) { SendGameMessage(GAME_MSGID_RANDOM_TABLE); }
 
@@ -87,7 +84,7 @@ struct SetupChoice {
     bool operator==(const SetupChoice& o) const
     {
         return difficulty == o.difficulty && minutesPerHalf == o.minutesPerHalf &&
-               abilitySwapLocked == o.abilitySwapLocked;
+            abilitySwapLocked == o.abilitySwapLocked;
     }
 };
 SetupChoice g_ownChoice{};
@@ -312,8 +309,8 @@ void ShowNetExhibitionValues()
     char text[32];
     UseGreenTextColours();
     if (GuestWaitsForHostValues()) {
-        for (unsigned handle : {NETSETUP_MINUTES, NETSETUP_SWAPPING, NETSETUP_HOME_NAME, NETSETUP_AWAY_NAME,
-                                NETSETUP_DIFFICULTY})
+        for (unsigned handle :
+             {NETSETUP_MINUTES, NETSETUP_SWAPPING, NETSETUP_HOME_NAME, NETSETUP_AWAY_NAME, NETSETUP_DIFFICULTY})
             SetValueText(handle, ":");
         RefreshHover();
         return;
@@ -447,8 +444,9 @@ void OnNetExhibitionMessage(int32_t message)
     }
     const SpriteHandle hit = TheAppConstructed() ? TheApp.HitTestSprites() : SPRITE_NONE;
     if (message == MSG_MOUSE_MOVE) {
-        HoverSprite(hit, hit == NETSETUP_RETURN || hit == NETSETUP_START || hit == NETSETUP_MINUTES ||
-                             (hit >= NETSETUP_SWAPPING && hit <= NETSETUP_AWAY_NAME));
+        HoverSprite(hit,
+                    hit == NETSETUP_RETURN || hit == NETSETUP_START || hit == NETSETUP_MINUTES ||
+                        (hit >= NETSETUP_SWAPPING && hit <= NETSETUP_AWAY_NAME));
         return;
     }
     if (message != MSG_LEFT_DOWN || hit == SPRITE_NONE) return;
@@ -458,20 +456,16 @@ void OnNetExhibitionMessage(int32_t message)
     case NETSETUP_DIFFICULTY:
     case NETSETUP_MINUTES:
         // The same steps as the one-computer set-up, whose value sprites go by other numbers.
-        StepSetupValue(hit == NETSETUP_SWAPPING     ? SETUP_SWAPPING
-                       : hit == NETSETUP_DIFFICULTY ? SETUP_DIFFICULTY
-                                                    : SETUP_MINUTES,
+        StepSetupValue(hit == NETSETUP_SWAPPING         ? SETUP_SWAPPING
+                           : hit == NETSETUP_DIFFICULTY ? SETUP_DIFFICULTY
+                                                        : SETUP_MINUTES,
                        true);
         NoteOwnChoice(hit);
         SendGameMessage(GAME_MSGID_SETTINGS);
         break;
     case NETSETUP_HOME_NAME:
-    case NETSETUP_AWAY_NAME:
-        EditTeamName(hit, hit == NETSETUP_HOME_NAME ? 0 : 1);
-        break;
-    case NETSETUP_RETURN:
-        SetScreen(ScreenId::StartMenu);
-        return;
+    case NETSETUP_AWAY_NAME: EditTeamName(hit, hit == NETSETUP_HOME_NAME ? 0 : 1); break;
+    case NETSETUP_RETURN: SetScreen(ScreenId::StartMenu); return;
     case NETSETUP_START:
         if (!Net.sessionSetUp) break;
         if (Net.isHost) {
@@ -487,8 +481,7 @@ void OnNetExhibitionMessage(int32_t message)
         ShowStartButton("AWAITING OTHER PLAYER", false);
         SendGameMessage(GAME_MSGID_READY);
         break;
-    default:
-        break;
+    default: break;
     }
     // A press that left the screen must not write into the next screen's sprites.
     if (CurrentScreenId == (int32_t)ScreenId::NetExhibitionSetup) ShowNetExhibitionValues();

@@ -55,7 +55,8 @@ INT_PTR NetStage::StageDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_INITDIALOG: {
         m_hDlg = dialog;
         m_bDlgCreated = TRUE;
-        DebugTrace("NetStage: initing dialog m_hDlg=%08x\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(dialog)));
+        DebugTrace("NetStage: initing dialog m_hDlg=%08x\n",
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(dialog)));
         HRESULT hr = StageDlgInit(dialog);
         if (FAILED(hr)) Fail(hr, "StageDlgInit");
         return TRUE;

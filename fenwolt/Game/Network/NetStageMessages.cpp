@@ -113,8 +113,8 @@ HRESULT NetStage::MessageHandler(void*, DWORD messageId, void* message)
             DebugTrace("NetStage: Host ID query: Host set to %08x\n", static_cast<unsigned>(id));
         }
         if (seat) {
-            DebugTrace("NetStage: adding player (name=%s, dpid=%08x, context=%08x)\n", name,
-                       static_cast<unsigned>(id), static_cast<unsigned>(reinterpret_cast<uintptr_t>(record)));
+            DebugTrace("NetStage: adding player (name=%s, dpid=%08x, context=%08x)\n", name, static_cast<unsigned>(id),
+                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(record)));
             HRESULT hr = AddPlayerToStage(m_hDlg, record);
             if (FAILED(hr)) {
                 STAGE_TRACE(hr, "AddPlayerToStage");
@@ -217,8 +217,7 @@ HRESULT NetStage::OnStageMessage(HWND dialog, const void* data, DWORD size, void
         bool changed = false;
         EnterCriticalSection(&m_csStageLock);
         // Only the player in the slot may say whether he is ready.
-        if ((m_Slots[m.slot].status & SLOT_STATE_MASK) == SLOT_PLAYER &&
-            m_Slots[m.slot].dpnid == sender) {
+        if ((m_Slots[m.slot].status & SLOT_STATE_MASK) == SLOT_PLAYER && m_Slots[m.slot].dpnid == sender) {
             if (id == STAGE_MSGID_SETREADY)
                 m_Slots[m.slot].status |= SLOT_READY;
             else

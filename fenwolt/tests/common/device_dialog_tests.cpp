@@ -33,8 +33,7 @@ public:
 void Drain()
 {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 class DeviceDialogTest : public ::testing::Test {

@@ -21,7 +21,7 @@ namespace {
 uint32_t BigEndian(const std::string& s, size_t at)
 {
     return ((uint32_t)(uint8_t)s[at] << 24) | ((uint32_t)(uint8_t)s[at + 1] << 16) |
-           ((uint32_t)(uint8_t)s[at + 2] << 8) | (uint32_t)(uint8_t)s[at + 3];
+        ((uint32_t)(uint8_t)s[at + 2] << 8) | (uint32_t)(uint8_t)s[at + 3];
 }
 
 struct RunResult {
@@ -34,11 +34,11 @@ RunResult RunFenwolt(const std::filesystem::path& dir, const std::string& script
                      const std::string& audio = "dummy", bool debugOutput = true)
 {
     RunResult r;
-    r.exitCode = RunScriptedProgram(
-        FENWOLT_BINARY, dir, script, stepMs,
-        {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=" + audio,
-         std::string("PLATFORM_DEBUG_OUTPUT=") + (debugOutput ? "1" : "0"),
-         "LSAN_OPTIONS=suppressions=" SOURCE_ROOT "/fenwolt/tests/common/lsan.supp:print_suppressions=0"});
+    r.exitCode = RunScriptedProgram(FENWOLT_BINARY, dir, script, stepMs,
+                                    {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=" + audio,
+                                     std::string("PLATFORM_DEBUG_OUTPUT=") + (debugOutput ? "1" : "0"),
+                                     "LSAN_OPTIONS=suppressions=" SOURCE_ROOT
+                                     "/fenwolt/tests/common/lsan.supp:print_suppressions=0"});
     r.log = FileText(dir / "run.log");
     return r;
 }
@@ -134,7 +134,7 @@ std::string FullScreenThroughTheDialog(int frame, int mode)
 {
     const std::string at = std::to_string(frame) + " ";
     return at + "key ctrl+VK_F2\n" + at + "dialog 1018 click\n" + at + "dialog 1003 select " + std::to_string(mode) +
-           "\n" + at + "dialog 1 click\n";
+        "\n" + at + "dialog 1 click\n";
 }
 
 // At `frame`: full screen in 16 bits, then in 32 bits, then Alt+Enter back to the window, each
@@ -163,7 +163,7 @@ TEST_F(EndToEndTest, TheDeviceDialogOnTheStartMenuInAMatchAndOnTheLeagueScreensA
     std::ofstream(dir / "dat" / "window.dat");
     std::string script;
     auto at = [&](int frame, const std::string& event) { script += std::to_string(frame) + " " + event + "\n"; };
-    at(5, "click 400 300");  // the intro gives way to the title
+    at(5, "click 400 300");   // the intro gives way to the title
     at(10, "click 400 300");  // and the title to the start menu
     at(120, "screenshot menu.png");
     script += ThereAndBack(125, "menu");
@@ -186,10 +186,10 @@ TEST_F(EndToEndTest, TheDeviceDialogOnTheStartMenuInAMatchAndOnTheLeagueScreensA
     // The framework says so when a device it releases is still referenced, and closes.
     EXPECT_EQ(r.log.find("non-zero reference"), std::string::npos) << r.log;
     // Nothing the old device held failed to come back on the new one.
-    for (const char* trace : {"Failed to load mesh again", "Failed to build mesh buffers again",
-                              "Failed to load texture again", "Sprite Texture not read again",
-                              "Could not create animation buffer", "not found in Memory", "runtime error",
-                              "LeakSanitizer"})
+    for (const char* trace :
+         {"Failed to load mesh again", "Failed to build mesh buffers again", "Failed to load texture again",
+          "Sprite Texture not read again", "Could not create animation buffer", "not found in Memory", "runtime error",
+          "LeakSanitizer"})
         EXPECT_EQ(r.log.find(trace), std::string::npos) << trace << "\n" << r.log;
 
     for (const char* place : {"menu", "match", "result", "league"}) {

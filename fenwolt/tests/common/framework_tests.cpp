@@ -61,7 +61,10 @@ protected:
         fw.Direct3D = Direct3DCreate8(120);
         return fw.EnumerateDevices();
     }
-    const DeviceRecord& Current() { return fw.Adapters[fw.CurrentAdapter].Devices[fw.Adapters[fw.CurrentAdapter].CurrentDevice]; }
+    const DeviceRecord& Current()
+    {
+        return fw.Adapters[fw.CurrentAdapter].Devices[fw.Adapters[fw.CurrentAdapter].CurrentDevice];
+    }
     ScratchDirectory dir;
     TestFramework fw;
 };
@@ -354,8 +357,7 @@ TEST_F(CreateTest, NoUsableAdapterFailsCreateWithAFatalBox)
     EXPECT_EQ(fw->Create(nullptr), ErrNoUsableDevice);
     auto boxes = PlatformRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_STREQ(boxes[0].text,
-                 "Could not find any compatible Direct3D\ndevices.\n\nThis sample will now exit.");
+    EXPECT_STREQ(boxes[0].text, "Could not find any compatible Direct3D\ndevices.\n\nThis sample will now exit.");
     EXPECT_EQ(fw->Direct3D, nullptr);
 }
 

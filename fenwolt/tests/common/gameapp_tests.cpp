@@ -136,8 +136,7 @@ TEST_F(GameAppTest, LowTextureQualityReadsTheTwinWithoutChangingTheCallersName)
     dir.Write("list.txt", "textures\\grass.tga\rtex.tga\rother\\tex.tga\r");
     TheApp.ResourceLoadProgress.ListsPending = 1;
     TheApp.LoadResourceList("list.txt", false);
-    EXPECT_EQ(g_loadedTextures,
-              (std::vector<std::string>{"0:texture2\\grass.tga", "1:tex.tga", "2:other\\tex.tga"}));
+    EXPECT_EQ(g_loadedTextures, (std::vector<std::string>{"0:texture2\\grass.tga", "1:tex.tga", "2:other\\tex.tga"}));
     std::snprintf(TheApp.MeshTable[3]->Name, 260, "texture2\\pitch.tga");
     const char name[] = "textures\\pitch.tga";
     char copy[sizeof(name)];
@@ -160,8 +159,7 @@ TEST_F(GameAppTest, MouseAndKeyMessagesReachTheScreenWithTheirParameter)
     TheApp.HandleMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(LastMessageParam, (uint32_t)VK_ESCAPE);
     TheApp.HandleMessage(nullptr, WM_CHAR, 'a', 0);  // not one of the screen's messages
-    EXPECT_EQ(g_screenMessages,
-              (std::vector<int32_t>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN}));
+    EXPECT_EQ(g_screenMessages, (std::vector<int32_t>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN}));
 }
 
 TEST_F(GameAppTest, UpdateStepIsFixedWithTheReferenceDevice)
@@ -284,9 +282,9 @@ TEST(DeviceCursorTest, MonochromeMaskOfDoubleHeightGivesASquareImage)
     std::vector<uint32_t> image = BuildDeviceCursorImage(b, h);
     ASSERT_EQ(h, 32u);
     ASSERT_EQ(image.size(), 32u * 32u);
-    EXPECT_EQ(image[0], 0xFFFFFFFFu);       // top-left: opaque white
-    EXPECT_EQ(image[1], 0xFF000000u);       // opaque black
-    EXPECT_EQ(image[20], 0x00000000u);      // masked: transparent
+    EXPECT_EQ(image[0], 0xFFFFFFFFu);   // top-left: opaque white
+    EXPECT_EQ(image[1], 0xFF000000u);   // opaque black
+    EXPECT_EQ(image[20], 0x00000000u);  // masked: transparent
     EXPECT_EQ(image[31 * 32 + 31], 0u);
 }
 

@@ -24,7 +24,7 @@ struct XMesh {
     std::vector<std::array<float, 8>> verts;
     std::vector<uint16_t> idx;
     int nonTriangles = 0;
-    std::string error;   // empty when parsed
+    std::string error;  // empty when parsed
 };
 XMesh ParseXText(const std::string& text);
 
@@ -38,9 +38,9 @@ Anx ParseAnx(const std::vector<unsigned char>& bytes);
 
 struct Picture {
     int width = 0, height = 0, bits = 0;
-    std::vector<uint32_t> argb;   // top row first
-    bool progressive = false;     // JPEG only
-    int components = 0;           // JPEG only
+    std::vector<uint32_t> argb;  // top row first
+    bool progressive = false;    // JPEG only
+    int components = 0;          // JPEG only
     std::string error;
 };
 Picture ReadTga(const std::vector<unsigned char>& bytes);
@@ -67,9 +67,9 @@ struct Midi {
     int format = -1, tracks = 0, division = 0;
     int noteOns = 0, noteOffs = 0;
     std::array<int, 16> notesPerChannel{};
-    std::array<int, 12> pitchClasses{};   // note-ons of the melodic channels by pitch class
+    std::array<int, 12> pitchClasses{};  // note-ons of the melodic channels by pitch class
     uint32_t lastTick = 0;
-    uint32_t tempo = 500000;   // microseconds a quarter, first tempo event
+    uint32_t tempo = 500000;  // microseconds a quarter, first tempo event
     std::vector<int> programs;
     std::string error;
 };

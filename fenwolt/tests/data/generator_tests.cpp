@@ -20,12 +20,13 @@
 
 using namespace fwcheck;
 
-TEST(FenwoltGenerator, TgaRoundTripKeepsOrientationAndAlpha) {
+TEST(FenwoltGenerator, TgaRoundTripKeepsOrientationAndAlpha)
+{
     ScratchDirectory scratch("fenwolt-data-tga");
     const std::string dir = scratch.Path().string();
     fwdata::Image img(5, 3, fwdata::Argb(255, 10, 20, 30));
-    img.Set(0, 0, fwdata::Argb(128, 255, 0, 0));   // top left
-    img.Set(4, 2, fwdata::Argb(255, 0, 0, 255));   // bottom right
+    img.Set(0, 0, fwdata::Argb(128, 255, 0, 0));  // top left
+    img.Set(4, 2, fwdata::Argb(255, 0, 0, 255));  // bottom right
     fwdata::WriteTga(dir + "/a.tga", img, 32);
     fwdata::WriteTga(dir + "/b.tga", img, 24);
     Picture a = ReadTga(ReadBytes(dir + "/a.tga")), b = ReadTga(ReadBytes(dir + "/b.tga"));
@@ -34,14 +35,15 @@ TEST(FenwoltGenerator, TgaRoundTripKeepsOrientationAndAlpha) {
     EXPECT_EQ(a.width, 5);
     EXPECT_EQ(a.height, 3);
     EXPECT_EQ(a.argb, img.px);
-    EXPECT_EQ(b.argb[0], 0xFFFF0000u);    // 24 bits: alpha dropped, colour kept
+    EXPECT_EQ(b.argb[0], 0xFFFF0000u);  // 24 bits: alpha dropped, colour kept
     EXPECT_EQ(b.argb[14], 0xFF0000FFu);
     EXPECT_EQ(ReadBytes(dir + "/b.tga").size(), 18u + 5 * 3 * 3);
     EXPECT_THROW(fwdata::WriteTga(dir + "/c.tga", img, 16), std::runtime_error);
     EXPECT_THROW(fwdata::WriteTga(dir + "/missing/c.tga", img, 24), std::runtime_error);
 }
 
-TEST(FenwoltGenerator, XWriterRoundTripsThroughTheGamesParser) {
+TEST(FenwoltGenerator, XWriterRoundTripsThroughTheGamesParser)
+{
     fwdata::Mesh m;
     m.name = "probe";
     m.AddBox({-1, 0, -2}, {1, 3, 2}, 0.0f, 0.25f, 0.5f, 1.0f);
@@ -64,7 +66,8 @@ TEST(FenwoltGenerator, XWriterRoundTripsThroughTheGamesParser) {
     EXPECT_THROW(fwdata::FormatXFile(empty), std::runtime_error);
 }
 
-TEST(FenwoltGenerator, MirroredMeshesStayFrontFacing) {
+TEST(FenwoltGenerator, MirroredMeshesStayFrontFacing)
+{
     fwdata::Mesh m;
     m.name = "side";
     m.AddQuad({0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, 0, 0, 1, 1);
@@ -73,9 +76,14 @@ TEST(FenwoltGenerator, MirroredMeshesStayFrontFacing) {
     EXPECT_GT(fwdata::Dot(fwdata::Cross(b - a, c - a), m.verts[m.idx[0]].n), 0.0f);
 }
 
-TEST(FenwoltGenerator, CharacterSetFollowsTheFonts) {
-    EXPECT_EQ(fwdata::ToGameCharset("Défenseur"), std::string("D\x82" "fenseur"));
-    EXPECT_EQ(fwdata::ToGameCharset("Zurück"), std::string("Zur\x81" "ck"));
+TEST(FenwoltGenerator, CharacterSetFollowsTheFonts)
+{
+    EXPECT_EQ(fwdata::ToGameCharset("Défenseur"),
+              std::string("D\x82"
+                          "fenseur"));
+    EXPECT_EQ(fwdata::ToGameCharset("Zurück"),
+              std::string("Zur\x81"
+                          "ck"));
     EXPECT_EQ(static_cast<unsigned char>(fwdata::ToGameCharset("Æ")[0]), 146);
     // no glyph, no text: the sharp s lies beyond the fonts' codes
     EXPECT_THROW(fwdata::ToGameCharset("Straße"), std::runtime_error);
@@ -83,7 +91,8 @@ TEST(FenwoltGenerator, CharacterSetFollowsTheFonts) {
     EXPECT_EQ(fwdata::GameCodeToUnicode(169), 0u);
 }
 
-TEST(FenwoltGenerator, EncodersWriteExactLayouts) {
+TEST(FenwoltGenerator, EncodersWriteExactLayouts)
+{
     fwdata::Animation a;
     a.file = "probe.anx";
     a.durations = {3, 4};
@@ -94,10 +103,10 @@ TEST(FenwoltGenerator, EncodersWriteExactLayouts) {
     EXPECT_EQ(r.version, 7u);
     EXPECT_EQ(r.durations, (std::vector<int32_t>{3, 4}));
     EXPECT_FLOAT_EQ(r.frames[1][0][2], 6.0f);
-    EXPECT_THROW(fwdata::EncodeAnx(a, 2), std::runtime_error);   // frames must cover the whole mesh
+    EXPECT_THROW(fwdata::EncodeAnx(a, 2), std::runtime_error);  // frames must cover the whole mesh
     a.durations.assign(101, 1);
     a.frames.assign(101, {{0, 0, 0}});
-    EXPECT_THROW(fwdata::EncodeAnx(a, 1), std::runtime_error);   // the store holds 100 frames
+    EXPECT_THROW(fwdata::EncodeAnx(a, 1), std::runtime_error);  // the store holds 100 frames
     Wav w = ParseWav(fwdata::EncodeWav({0, 1000, -1000}, 22050));
     ASSERT_EQ(w.error, "");
     EXPECT_EQ(w.samples, (std::vector<int16_t>{0, 1000, -1000}));
@@ -108,7 +117,8 @@ TEST(FenwoltGenerator, EncodersWriteExactLayouts) {
 }
 
 // Two runs write the same bytes: the build may run the generator at any time.
-TEST(FenwoltGenerator, DataSetIsDeterministic) {
+TEST(FenwoltGenerator, DataSetIsDeterministic)
+{
     ScratchDirectory scratch("fenwolt-data-det");
     const std::string dir = scratch.Path().string();
     auto names = fwdata::GenerateDataSet(dir, "");
@@ -120,7 +130,8 @@ TEST(FenwoltGenerator, DataSetIsDeterministic) {
 }
 
 // Names are copied into fixed fields: 12 bytes for a team, 15 for a player on the pitch.
-TEST(FenwoltGenerator, ClubNamesFitTheirFields) {
+TEST(FenwoltGenerator, ClubNamesFitTheirFields)
+{
     std::set<std::string> clubs;
     for (const char* c : fwdata::kClubNames) {
         EXPECT_LE(std::strlen(c), 11u) << c;
@@ -131,7 +142,7 @@ TEST(FenwoltGenerator, ClubNamesFitTheirFields) {
         EXPECT_LE(std::strlen(c), 11u) << c;
         clubs.insert(c);
     }
-    EXPECT_EQ(clubs.size(), 18u + 5u);   // every club and opponent distinct
+    EXPECT_EQ(clubs.size(), 18u + 5u);  // every club and opponent distinct
     std::set<std::string> everyone;
     for (const auto& squad : fwdata::kClubSurnames) {
         std::set<std::string> names;
@@ -141,7 +152,7 @@ TEST(FenwoltGenerator, ClubNamesFitTheirFields) {
             names.insert(s);
             everyone.insert(s);
         }
-        EXPECT_EQ(names.size(), 16u);   // no club fields the same surname twice
+        EXPECT_EQ(names.size(), 16u);  // no club fields the same surname twice
     }
-    EXPECT_GT(everyone.size(), 100u);   // varied across the clubs
+    EXPECT_GT(everyone.size(), 100u);  // varied across the clubs
 }

@@ -16,8 +16,8 @@ using namespace fwcheck;
 
 namespace {
 
-constexpr int kCentre = 1, kRight = 32;   // the text sprites' alignment codes
-constexpr int kShadow = 2;                // a shadowed text reaches two pixels right and down
+constexpr int kCentre = 1, kRight = 32;  // the text sprites' alignment codes
+constexpr int kShadow = 2;               // a shadowed text reaches two pixels right and down
 const int kCellW[3] = {32, 24, 24}, kCellH[3] = {24, 16, 16};
 
 struct MenuText {
@@ -28,12 +28,13 @@ struct MenuText {
 };
 
 struct Box {
-    float x0, y0, x1, y1;   // [x0, x1) x [y0, y1)
+    float x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
 };
 
 // Where a text sprite's letters land: the alignment moves it by the width of its screen
 // rectangle (up to the end of the last glyph's cell); its ink ends with the last advance.
-Box TextBox(const MenuText& t) {
+Box TextBox(const MenuText& t)
+{
     const auto& widths = fwdata::GameWidthTable(t.font);
     float advances = 0.0f, last = 0.0f;
     for (unsigned char c : t.text) {
@@ -47,12 +48,14 @@ Box TextBox(const MenuText& t) {
     return {left, t.y, left + advances + kShadow, t.y + float(kCellH[t.font] + kShadow)};
 }
 
-bool Overlaps(const Box& a, const fwdata::PictureLine& l, float dx, float dy) {
+bool Overlaps(const Box& a, const fwdata::PictureLine& l, float dx, float dy)
+{
     return a.x0 < float(l.x1) + dx && float(l.x0) + dx < a.x1 && a.y0 < float(l.y1) + dy && float(l.y0) + dy < a.y1;
 }
 
 // A language text in each of the four languages.
-std::vector<std::string> Texts(int id) {
+std::vector<std::string> Texts(int id)
+{
     std::vector<std::string> out;
     for (const char* f : {"english.txt", "usa.txt", "french.txt", "german.txt"}) {
         const auto texts = ParseLanguageFile(ReadText(Resolve(DataRoot(), f)));
@@ -66,12 +69,17 @@ const std::string kTeam = "MMMMMMMMMMM", kPlayer = "MMMMMMMMMMMM";
 
 class Layout {
 public:
-    void Add(float x, float y, int font, int align, const std::string& text) { texts_.push_back({x, y, font, align, text}); }
-    void Add(float x, float y, int font, int align, const std::vector<std::string>& each) {
+    void Add(float x, float y, int font, int align, const std::string& text)
+    {
+        texts_.push_back({x, y, font, align, text});
+    }
+    void Add(float x, float y, int font, int align, const std::vector<std::string>& each)
+    {
         for (const std::string& text : each) Add(x, y, font, align, text);
     }
     // The score line of the result screens: names either side of the goals.
-    void ScoreLine(float y) {
+    void ScoreLine(float y)
+    {
         Add(330, y, 0, kRight, kTeam);
         Add(340, y, 0, 0, "10");
         Add(400, y, 0, 0, "10");
@@ -83,7 +91,8 @@ private:
     std::vector<MenuText> texts_;
 };
 
-Layout PlainScreens() {
+Layout PlainScreens()
+{
     Layout l;
     // game type
     l.Add(400, 30, 0, kCentre, "SELECT TYPE OF GAME");
@@ -94,8 +103,8 @@ Layout PlainScreens() {
     l.Add(707, 567, 0, kCentre, "Return");
     // exhibition set-up, and the two-computer one
     l.Add(400, 30, 0, kCentre, "SET EXHIBITION MATCH DETAILS");
-    const char* labels[] = {"Number of Managers:", "Home Team:", "Away Team:", "Difficulty Level:", "Minutes per Half:",
-                            "Allow Ability Swapping:"};
+    const char* labels[] = {"Number of Managers:", "Home Team:",        "Away Team:",
+                            "Difficulty Level:",   "Minutes per Half:", "Allow Ability Swapping:"};
     for (int i = 0; i < 6; ++i) {
         l.Add(400, 70.0f + 30.0f * float(i), 0, kRight, labels[i]);
         l.Add(420, 70.0f + 30.0f * float(i), 0, 0, i == 1 || i == 2 ? kTeam : std::string("Off"));
@@ -118,8 +127,8 @@ Layout PlainScreens() {
     // knockout cup set-up and result
     l.Add(400, 30, 0, kCentre, "KNOCKOUT CUP DETAILS");
     l.Add(400, 50, 0, kCentre, "QUARTER-FINAL");
-    const char* cupLabels[] = {"Your Team:", "Opponents:", "Difficulty Level:", "Minutes per Half:",
-                               "Allow Ability Swapping:"};
+    const char* cupLabels[] = {
+        "Your Team:", "Opponents:", "Difficulty Level:", "Minutes per Half:", "Allow Ability Swapping:"};
     for (int i = 0; i < 5; ++i) {
         l.Add(400, 80.0f + 30.0f * float(i), 0, kRight, cupLabels[i]);
         l.Add(420, 80.0f + 30.0f * float(i), 0, 0, i < 2 ? kTeam : std::string("Off"));
@@ -212,7 +221,8 @@ Layout PlainScreens() {
 }
 
 // The league table of the league screen.
-void LeagueTable(Layout& l) {
+void LeagueTable(Layout& l)
+{
     l.Add(157, 223, 1, 0, "LEAGUE TABLE");
     const float columns[7] = {367, 407, 447, 487, 527, 567, 607};
     for (float x : columns) l.Add(x, 223, 1, 0, "Pts");
@@ -224,7 +234,8 @@ void LeagueTable(Layout& l) {
     }
 }
 
-Layout LeagueSetup() {
+Layout LeagueSetup()
+{
     Layout l;
     l.Add(400, 30, 0, kCentre, "LEAGUE DETAILS");
     l.Add(400, 50, 0, kCentre, "Match No: 30");
@@ -247,7 +258,8 @@ Layout LeagueSetup() {
     return l;
 }
 
-Layout LeagueResult() {
+Layout LeagueResult()
+{
     Layout l;
     l.Add(400, 30, 0, kCentre, "LEAGUE RESULT");
     l.Add(400, 50, 0, kCentre, "Match No: 30");
@@ -260,7 +272,8 @@ Layout LeagueResult() {
     return l;
 }
 
-Layout TeamStats() {
+Layout TeamStats()
+{
     Layout l;
     l.Add(400, 30, 0, kCentre, "TEAM STATS - LAST MATCH");
     l.Add(10, 60, 0, 0, "Team:");
@@ -280,7 +293,8 @@ Layout TeamStats() {
     return l;
 }
 
-Layout StartMenu() {
+Layout StartMenu()
+{
     Layout l;
     l.Add(119, 297, 0, 0, "START");
     l.Add(312, 297, 0, 0, "LOAD");
@@ -289,7 +303,8 @@ Layout StartMenu() {
     return l;
 }
 
-Layout LoadingScreen() {
+Layout LoadingScreen()
+{
     Layout l;
     l.Add(15, 520, 0, 0, Texts(292));
     l.Add(315, 490, 0, 0, Texts(404));
@@ -303,7 +318,8 @@ Layout LoadingScreen() {
 }
 
 // The confirm box, in screen pixels; its picture lies at (200, 184).
-Layout ConfirmBox() {
+Layout ConfirmBox()
+{
     Layout l;
     l.Add(319, 194, 0, 0, Texts(281));
     l.Add(280, 194, 0, 0, Texts(280));
@@ -315,17 +331,18 @@ Layout ConfirmBox() {
 struct Screen {
     const char* picture;
     std::function<Layout()> layout;
-    float left, top;   // where the picture lies on the screen
+    float left, top;  // where the picture lies on the screen
 };
 
 const Screen kScreens[] = {
-    {"interface\\plain.jpg", PlainScreens, 0, 0},   {"interface\\ldet.jpg", LeagueSetup, 0, 0},
-    {"interface\\lres.jpg", LeagueResult, 0, 0},    {"interface\\stats.jpg", TeamStats, 0, 0},
-    {"interface\\start.jpg", StartMenu, 0, 0},      {"interface\\loading.jpg", LoadingScreen, 0, 0},
+    {"interface\\plain.jpg", PlainScreens, 0, 0},  {"interface\\ldet.jpg", LeagueSetup, 0, 0},
+    {"interface\\lres.jpg", LeagueResult, 0, 0},   {"interface\\stats.jpg", TeamStats, 0, 0},
+    {"interface\\start.jpg", StartMenu, 0, 0},     {"interface\\loading.jpg", LoadingScreen, 0, 0},
     {"interface\\conf.tga", ConfirmBox, 200, 184},
 };
 
-Picture Load(const std::string& name) {
+Picture Load(const std::string& name)
+{
     const std::string path = Resolve(DataRoot(), name);
     if (path.empty()) {
         Picture p;
@@ -336,13 +353,15 @@ Picture Load(const std::string& name) {
     return ReadTga(ReadBytes(path));
 }
 
-float Luminance(const Picture& p, int x, int y) {
+float Luminance(const Picture& p, int x, int y)
+{
     const uint32_t c = p.argb[size_t(y) * size_t(p.width) + size_t(x)];
     return 0.299f * float(c >> 16 & 255) + 0.587f * float(c >> 8 & 255) + 0.114f * float(c & 255);
 }
 
 // The mean brightness of a rectangle, clipped to the picture; -1 when nothing of it is inside.
-float MeanLuminance(const Picture& p, int x0, int y0, int x1, int y1) {
+float MeanLuminance(const Picture& p, int x0, int y0, int x1, int y1)
+{
     float sum = 0.0f;
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
@@ -352,7 +371,8 @@ float MeanLuminance(const Picture& p, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-TEST(FenwoltMenuLayout, PictureLinesStayClearOfTheTextRows) {
+TEST(FenwoltMenuLayout, PictureLinesStayClearOfTheTextRows)
+{
     for (const Screen& screen : kScreens) {
         SCOPED_TRACE(screen.picture);
         const auto lines = fwdata::MenuPictureLines(screen.picture);
@@ -365,16 +385,17 @@ TEST(FenwoltMenuLayout, PictureLinesStayClearOfTheTextRows) {
             EXPECT_GE(box.x0, screen.left) << '"' << t.text << "\" starts off the picture";
             for (const fwdata::PictureLine& l : lines)
                 EXPECT_FALSE(Overlaps(box, l, screen.left, screen.top))
-                    << '"' << t.text << "\" at (" << t.x << ", " << t.y << ") spans " << box.x0 << ".." << box.x1 << " x "
-                    << box.y0 << ".." << box.y1 << " over the line " << l.x0 << ".." << l.x1 << " x " << l.y0 << ".."
-                    << l.y1;
+                    << '"' << t.text << "\" at (" << t.x << ", " << t.y << ") spans " << box.x0 << ".." << box.x1
+                    << " x " << box.y0 << ".." << box.y1 << " over the line " << l.x0 << ".." << l.x1 << " x " << l.y0
+                    << ".." << l.y1;
         }
     }
 }
 
 // The lines the check above keeps clear are the ones the pictures show: each stands out from
 // the picture just beside it.
-TEST(FenwoltMenuLayout, PictureLinesAreDrawnWhereTheyAreDeclared) {
+TEST(FenwoltMenuLayout, PictureLinesAreDrawnWhereTheyAreDeclared)
+{
     for (const Screen& screen : kScreens) {
         SCOPED_TRACE(screen.picture);
         const Picture p = Load(screen.picture);

@@ -10,14 +10,15 @@ using namespace fwcheck;
 
 namespace {
 
-const char* const kMeshes[] = {"xdata\\player.x", "xdata\\ball.x", "xdata\\goalbox.x", "xdata\\postl.x",
-                               "xdata\\postr.x", "xdata\\crossbar.x", "xdata\\goal.x", "xdata\\pitch.x",
-                               "xdata\\stand.x", "xdata\\standend.x", "xdata\\crowd.x", "xdata\\crowdend.x",
-                               "xdata\\boards.x", "xdata\\skydome.x", "xdata\\squarecf.x", "xdata\\arrowd.x",
-                               "xdata\\arrowup.x", "xdata\\arrow.x", "xdata\\arrowh.x", "xdata\\number.x",
-                               "xdata\\bvorne.x", "xdata\\btulst.x", "xdata\\dummy.x"};
+const char* const kMeshes[] = {"xdata\\player.x",  "xdata\\ball.x",     "xdata\\goalbox.x",  "xdata\\postl.x",
+                               "xdata\\postr.x",   "xdata\\crossbar.x", "xdata\\goal.x",     "xdata\\pitch.x",
+                               "xdata\\stand.x",   "xdata\\standend.x", "xdata\\crowd.x",    "xdata\\crowdend.x",
+                               "xdata\\boards.x",  "xdata\\skydome.x",  "xdata\\squarecf.x", "xdata\\arrowd.x",
+                               "xdata\\arrowup.x", "xdata\\arrow.x",    "xdata\\arrowh.x",   "xdata\\number.x",
+                               "xdata\\bvorne.x",  "xdata\\btulst.x",   "xdata\\dummy.x"};
 
-XMesh Load(const std::string& name) {
+XMesh Load(const std::string& name)
+{
     std::string path = Resolve(DataRoot(), name);
     if (path.empty()) {
         XMesh m;
@@ -27,8 +28,11 @@ XMesh Load(const std::string& name) {
     return ParseXText(ReadText(path));
 }
 
-struct Box { float lo[3], hi[3]; };
-Box Bounds(const XMesh& m) {
+struct Box {
+    float lo[3], hi[3];
+};
+Box Bounds(const XMesh& m)
+{
     Box b{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
     for (const auto& v : m.verts)
         for (int k = 0; k < 3; ++k) {
@@ -40,7 +44,8 @@ Box Bounds(const XMesh& m) {
 
 }  // namespace
 
-TEST(FenwoltMeshData, EveryMeshParsesAsTrianglesWithOneMaterial) {
+TEST(FenwoltMeshData, EveryMeshParsesAsTrianglesWithOneMaterial)
+{
     for (const char* name : kMeshes) {
         SCOPED_TRACE(name);
         std::string text = ReadText(Resolve(DataRoot(), name));
@@ -66,7 +71,8 @@ TEST(FenwoltMeshData, EveryMeshParsesAsTrianglesWithOneMaterial) {
 
 // Front faces are clockwise on screen (cross(b - a, c - a) points at the viewer): the
 // winding must agree with the normals, or the game culls the outside away.
-TEST(FenwoltMeshData, WindingAgreesWithNormals) {
+TEST(FenwoltMeshData, WindingAgreesWithNormals)
+{
     for (const char* name : kMeshes) {
         SCOPED_TRACE(name);
         XMesh m = Load(name);
@@ -86,7 +92,8 @@ TEST(FenwoltMeshData, WindingAgreesWithNormals) {
 
 // The rules read the goal-frame boxes: mouth z 38.29..47.09 under a crossbar at 2.56, the
 // goal line at x 4.5; turned half a circle about (119.05, 85.38) the set lands on the far goal.
-TEST(FenwoltMeshData, GoalFramesMatchThePitchConstants) {
+TEST(FenwoltMeshData, GoalFramesMatchThePitchConstants)
+{
     Box goal = Bounds(Load("xdata\\goalbox.x"));
     EXPECT_NEAR(goal.hi[0], 4.5f, 1e-4f);
     EXPECT_LT(goal.lo[0], 4.5f - 1.0f);
@@ -95,9 +102,9 @@ TEST(FenwoltMeshData, GoalFramesMatchThePitchConstants) {
     EXPECT_NEAR(goal.lo[2], 38.29f, 1e-4f);
     EXPECT_NEAR(goal.hi[2], 47.09f, 1e-4f);
     Box l = Bounds(Load("xdata\\postl.x")), r = Bounds(Load("xdata\\postr.x")), bar = Bounds(Load("xdata\\crossbar.x"));
-    EXPECT_NEAR(l.hi[2], 38.29f, 1e-4f);    // posts stand just outside the mouth
+    EXPECT_NEAR(l.hi[2], 38.29f, 1e-4f);  // posts stand just outside the mouth
     EXPECT_NEAR(r.lo[2], 47.09f, 1e-4f);
-    EXPECT_NEAR(bar.lo[1], 2.56f, 1e-4f);   // the crossbar sits on the mouth's height
+    EXPECT_NEAR(bar.lo[1], 2.56f, 1e-4f);  // the crossbar sits on the mouth's height
     for (const Box* b : {&l, &r, &bar}) {
         EXPECT_LE(b->lo[0], 4.5f);
         EXPECT_GE(b->hi[0], 4.5f);
@@ -111,7 +118,8 @@ TEST(FenwoltMeshData, GoalFramesMatchThePitchConstants) {
     EXPECT_NEAR(85.38f - goal.lo[2], 47.09f, 1e-3f);
 }
 
-TEST(FenwoltMeshData, PlayerAndBallHaveTheSizesTheMatchScales) {
+TEST(FenwoltMeshData, PlayerAndBallHaveTheSizesTheMatchScales)
+{
     XMesh p = Load("xdata\\player.x");
     ASSERT_EQ(p.error, "");
     Box b = Bounds(p);
@@ -133,7 +141,8 @@ TEST(FenwoltMeshData, PlayerAndBallHaveTheSizesTheMatchScales) {
 
 // The shirt-number marker is a small card that floats over its player: the match places it 1.27
 // above the player's feet at scale 0.2, the player at scale 0.027.
-TEST(FenwoltMeshData, NumberMarkerIsASmallCardOverThePlayersHead) {
+TEST(FenwoltMeshData, NumberMarkerIsASmallCardOverThePlayersHead)
+{
     const Box card = Bounds(Load("xdata\\number.x"));
     const Box player = Bounds(Load("xdata\\player.x"));
     const float scale = 0.2f, lift = 1.27f, playerScale = 0.027f;
@@ -154,7 +163,8 @@ TEST(FenwoltMeshData, NumberMarkerIsASmallCardOverThePlayersHead) {
 // The kick arrows stand up in their own space: the match turns them a quarter about x to lay them
 // on the path and then about y along it, so the tip must point up (+y) and the arrow lie just
 // behind its axis (-z becomes a little height).
-TEST(FenwoltMeshData, KickArrowStandsUpToBeLaidAlongThePath) {
+TEST(FenwoltMeshData, KickArrowStandsUpToBeLaidAlongThePath)
+{
     XMesh m = Load("xdata\\arrowh.x");
     ASSERT_EQ(m.error, "");
     const Box b = Bounds(m);
@@ -172,7 +182,8 @@ TEST(FenwoltMeshData, KickArrowStandsUpToBeLaidAlongThePath) {
 
 // The facing arrow over a player is turned by the bearing of the point he is to face; that turn
 // carries +z onto the direction, so the arrow's head must lie on the +z side.
-TEST(FenwoltMeshData, FacingArrowPointsAlongPlusZ) {
+TEST(FenwoltMeshData, FacingArrowPointsAlongPlusZ)
+{
     XMesh m = Load("xdata\\arrow.x");
     ASSERT_EQ(m.error, "");
     float widest = 0.f, widestZ = 0.f;
@@ -188,7 +199,8 @@ TEST(FenwoltMeshData, FacingArrowPointsAlongPlusZ) {
 
 // Scenery is centred on its own origin in x and z: the game's culling sphere is centred on
 // the instance position, so an off-centre mesh would vanish at the edge of the view.
-TEST(FenwoltMeshData, SceneryIsCentredForCulling) {
+TEST(FenwoltMeshData, SceneryIsCentredForCulling)
+{
     for (const char* n : {"xdata\\pitch.x", "xdata\\stand.x", "xdata\\standend.x", "xdata\\crowd.x",
                           "xdata\\crowdend.x", "xdata\\boards.x", "xdata\\goal.x", "xdata\\skydome.x"}) {
         Box b = Bounds(Load(n));
@@ -201,11 +213,12 @@ TEST(FenwoltMeshData, SceneryIsCentredForCulling) {
 // ------------------------------------------------------------------ animations
 
 namespace {
-const char* const kAnims[12] = {"stand", "prun", "pass", "jump", "tackle", "shoot",
+const char* const kAnims[12] = {"stand",  "prun",  "pass",    "jump",   "tackle", "shoot",
                                 "volley", "celeb", "throwin", "gjumpr", "gjumpl", "pturn"};
 }
 
-TEST(FenwoltAnimationData, EveryAnimationFitsThePlayerMesh) {
+TEST(FenwoltAnimationData, EveryAnimationFitsThePlayerMesh)
+{
     XMesh p = Load("xdata\\player.x");
     ASSERT_EQ(p.error, "");
     for (int slot = 0; slot < 12; ++slot) {
@@ -227,7 +240,8 @@ TEST(FenwoltAnimationData, EveryAnimationFitsThePlayerMesh) {
     }
 }
 
-TEST(FenwoltAnimationData, FramesMoveTheBodyAndKeepItWhole) {
+TEST(FenwoltAnimationData, FramesMoveTheBodyAndKeepItWhole)
+{
     XMesh p = Load("xdata\\player.x");
     ASSERT_EQ(p.error, "");
     for (int slot = 0; slot < 12; ++slot) {
@@ -241,14 +255,14 @@ TEST(FenwoltAnimationData, FramesMoveTheBodyAndKeepItWhole) {
                 minY = std::min(minY, fr[i][1]);
                 float d = std::hypot(fr[i][0] - p.verts[i][0], fr[i][1] - p.verts[i][1], fr[i][2] - p.verts[i][2]);
                 maxMove = std::max(maxMove, d);
-                ASSERT_LT(d, 100.0f);   // nothing flies off the body
+                ASSERT_LT(d, 100.0f);  // nothing flies off the body
             }
             // no pose sinks through the pitch; only leaps and dives leave it (the match lifts
             // headers itself)
             EXPECT_GT(minY, -4.0f);
             EXPECT_LT(minY, (slot == 3 || slot == 9 || slot == 10) ? 20.0f : 8.0f);
         }
-        EXPECT_GT(maxMove, 1.0f);   // a pose differs from the bind pose
+        EXPECT_GT(maxMove, 1.0f);  // a pose differs from the bind pose
         // triangles keep their size: skinning moves limbs rigidly
         for (size_t t = 0; t + 2 < p.idx.size(); t += 3) {
             auto edge = [](const std::array<float, 3>& x, const std::array<float, 3>& y) {
@@ -262,15 +276,17 @@ TEST(FenwoltAnimationData, FramesMoveTheBodyAndKeepItWhole) {
     }
 }
 
-TEST(FenwoltAnimationData, RunningCycleLoopsSmoothly) {
+TEST(FenwoltAnimationData, RunningCycleLoopsSmoothly)
+{
     Anx a = ParseAnx(ReadBytes(Resolve(DataRoot(), "xdata\\prun.anx")));
     ASSERT_EQ(a.error, "");
     // the step from the last frame back to the first is no bigger than any other step
     auto step = [&a](size_t f, size_t g) {
         float m = 0;
         for (size_t i = 0; i < a.frames[f].size(); ++i)
-            m = std::max(m, std::hypot(a.frames[f][i][0] - a.frames[g][i][0], a.frames[f][i][1] - a.frames[g][i][1],
-                                       a.frames[f][i][2] - a.frames[g][i][2]));
+            m = std::max(m,
+                         std::hypot(a.frames[f][i][0] - a.frames[g][i][0], a.frames[f][i][1] - a.frames[g][i][1],
+                                    a.frames[f][i][2] - a.frames[g][i][2]));
         return m;
     };
     float biggest = 0;

@@ -16,7 +16,8 @@ using namespace fwcheck;
 
 namespace {
 
-Picture Load(const std::string& name) {
+Picture Load(const std::string& name)
+{
     std::string path = Resolve(DataRoot(), name);
     if (path.empty()) {
         Picture p;
@@ -33,7 +34,8 @@ int Alpha(const Picture& p, int x, int y) { return int(p.argb[size_t(y) * size_t
 }  // namespace
 
 // Sizes the callers declare: sprites cut these rectangles out of the files.
-TEST(FenwoltPictureData, PicturesHaveTheSizesTheirCallersDeclare) {
+TEST(FenwoltPictureData, PicturesHaveTheSizesTheirCallersDeclare)
+{
     const std::map<std::string, std::pair<int, int>> sizes = {
         {"interface\\title.jpg", {800, 600}},   {"interface\\start.jpg", {800, 600}},
         {"interface\\plain.jpg", {800, 600}},   {"interface\\loading.jpg", {800, 600}},
@@ -60,11 +62,12 @@ TEST(FenwoltPictureData, PicturesHaveTheSizesTheirCallersDeclare) {
     }
 }
 
-TEST(FenwoltPictureData, JpegsAreBaselineColourPictures) {
-    for (const char* name : {"interface\\title.jpg", "interface\\start.jpg", "interface\\plain.jpg",
-                             "interface\\loading.jpg", "interface\\ldet.jpg", "interface\\lres.jpg",
-                             "interface\\stats.jpg", "textures\\blocktex.jpg", "textures\\pitch.jpg",
-                             "textures\\sky.jpg", "texture2\\pitch.jpg"}) {
+TEST(FenwoltPictureData, JpegsAreBaselineColourPictures)
+{
+    for (const char* name :
+         {"interface\\title.jpg", "interface\\start.jpg", "interface\\plain.jpg", "interface\\loading.jpg",
+          "interface\\ldet.jpg", "interface\\lres.jpg", "interface\\stats.jpg", "textures\\blocktex.jpg",
+          "textures\\pitch.jpg", "textures\\sky.jpg", "texture2\\pitch.jpg"}) {
         SCOPED_TRACE(name);
         Picture p = Load(name);
         ASSERT_EQ(p.error, "");
@@ -83,12 +86,13 @@ TEST(FenwoltPictureData, JpegsAreBaselineColourPictures) {
 
 // Every texture the match can ask for exists in both qualities (the quality rule writes '2'
 // over the eighth character), and the 3D textures are power-of-two sized.
-TEST(FenwoltPictureData, TexturesHaveLowQualityTwins) {
-    std::vector<std::string> names = {"textures\\goaly.tga",   "textures\\rplayer.tga", "textures\\yplayer.tga",
-                                      "textures\\ball.tga",    "textures\\markeru.tga", "textures\\marker.tga",
-                                      "textures\\markerx.tga", "textures\\markerxr.tga", "textures\\markerm.tga",
-                                      "textures\\markermp.tga", "textures\\shadow.tga", "textures\\markermq.tga",
-                                      "textures\\markermr.tga", "textures\\shade.tga",   "textures\\blocktex.jpg"};
+TEST(FenwoltPictureData, TexturesHaveLowQualityTwins)
+{
+    std::vector<std::string> names = {"textures\\goaly.tga",    "textures\\rplayer.tga",  "textures\\yplayer.tga",
+                                      "textures\\ball.tga",     "textures\\markeru.tga",  "textures\\marker.tga",
+                                      "textures\\markerx.tga",  "textures\\markerxr.tga", "textures\\markerm.tga",
+                                      "textures\\markermp.tga", "textures\\shadow.tga",   "textures\\markermq.tga",
+                                      "textures\\markermr.tga", "textures\\shade.tga",    "textures\\blocktex.jpg"};
     for (char c = 'a'; c <= 'p'; ++c) names.push_back(std::string("textures\\no") + c + ".tga");
     for (const auto& n : names) {
         SCOPED_TRACE(n);
@@ -106,7 +110,8 @@ TEST(FenwoltPictureData, TexturesHaveLowQualityTwins) {
 
 // The kick arrows take one of three textures by their distance from the ball; the arrow mesh
 // wraps the whole picture round it, so each is opaque all over, and each has a colour of its own.
-TEST(FenwoltPictureData, KickArrowTexturesCoverTheArrowInThreeColours) {
+TEST(FenwoltPictureData, KickArrowTexturesCoverTheArrowInThreeColours)
+{
     std::vector<uint32_t> centres;
     for (const char* n : {"textures\\markermp.tga", "textures\\markermq.tga", "textures\\markermr.tga"}) {
         SCOPED_TRACE(n);
@@ -126,7 +131,8 @@ TEST(FenwoltPictureData, KickArrowTexturesCoverTheArrowInThreeColours) {
 // Shadows are the flattened meshes drawn with their picture through the meshes' own texture
 // coordinates, which reach every corner: it must be one even, half-transparent black all over,
 // or the silhouettes fall apart (or come out white).
-TEST(FenwoltPictureData, ShadowPictureIsAnEvenTranslucentBlack) {
+TEST(FenwoltPictureData, ShadowPictureIsAnEvenTranslucentBlack)
+{
     for (const char* n : {"textures\\shade.tga", "texture2\\shade.tga"}) {
         SCOPED_TRACE(n);
         Picture p = Load(n);
@@ -149,7 +155,8 @@ TEST(FenwoltPictureData, ShadowPictureIsAnEvenTranslucentBlack) {
 // The path dots lie on the same square mesh, the picture stretched over it: the dot beyond a
 // player's reach is a dark disc as large as the one within reach, fading out at its edge, with
 // the square's corners clear (a trail of dark tiles is what it must not be).
-TEST(FenwoltPictureData, OutOfReachDotIsARoundSoftDarkDisc) {
+TEST(FenwoltPictureData, OutOfReachDotIsARoundSoftDarkDisc)
+{
     for (const char* dir : {"textures\\", "texture2\\"}) {
         SCOPED_TRACE(dir);
         Picture dot = Load(std::string(dir) + "shadow.tga"), inReach = Load(std::string(dir) + "markerm.tga");
@@ -192,7 +199,8 @@ TEST(FenwoltPictureData, OutOfReachDotIsARoundSoftDarkDisc) {
     }
 }
 
-TEST(FenwoltPictureData, KitsShareTheBodyLayoutAndTheDefaultsExist) {
+TEST(FenwoltPictureData, KitsShareTheBodyLayoutAndTheDefaultsExist)
+{
     Picture body = Load("textures\\rplayer.tga");
     ASSERT_EQ(body.error, "");
     // the kit list is whatever matches kit\kit*.tga
@@ -217,26 +225,28 @@ TEST(FenwoltPictureData, KitsShareTheBodyLayoutAndTheDefaultsExist) {
     EXPECT_EQ(Load("kit\\kitwwpw.tga").error, "");
 }
 
-TEST(FenwoltPictureData, SlidersAndCursorsAreWhereTheScreensCutThem) {
+TEST(FenwoltPictureData, SlidersAndCursorsAreWhereTheScreensCutThem)
+{
     Picture c = Load("interface\\controls.tga");
     ASSERT_EQ(c.error, "");
     ASSERT_EQ(c.bits, 32);
-    for (int x = 2; x < 170; x += 7) EXPECT_EQ(Alpha(c, x, 138), 255) << x;   // the bar
-    for (int y = 228; y < 254; y += 5) EXPECT_EQ(Alpha(c, 127, y), 255) << y; // the knob
+    for (int x = 2; x < 170; x += 7) EXPECT_EQ(Alpha(c, x, 138), 255) << x;    // the bar
+    for (int y = 228; y < 254; y += 5) EXPECT_EQ(Alpha(c, 127, y), 255) << y;  // the knob
     EXPECT_EQ(Alpha(c, 60, 60), 0);
     for (const char* n : {"interface\\cursor.tga", "interface\\cursor2.tga"}) {
         Picture p = Load(n);
         ASSERT_EQ(p.error, "");
         ASSERT_EQ(p.bits, 32);
-        EXPECT_EQ(Alpha(p, 2, 6), 255) << n;    // the pointer's tip is at the top left
-        EXPECT_EQ(Alpha(p, 30, 30), 0) << n;    // the rest is clear
+        EXPECT_EQ(Alpha(p, 2, 6), 255) << n;  // the pointer's tip is at the top left
+        EXPECT_EQ(Alpha(p, 30, 30), 0) << n;  // the rest is clear
     }
 }
 
 // The advance after a glyph is its table width, so a glyph drawn narrower than its advance
 // shows as a gap inside a word ("M usic"). Letters and digits fill their advances: at most two
 // pixels are left before the ink and after it in every font.
-TEST(FenwoltPictureData, LettersAndDigitsFillTheirAdvances) {
+TEST(FenwoltPictureData, LettersAndDigitsFillTheirAdvances)
+{
     const char* files[3] = {"interface\\Font1E.tga", "interface\\Font1F.tga", "interface\\Font1G.tga"};
     const int cellW[3] = {32, 24, 24}, cellH[3] = {24, 16, 16};
     auto isLetterOrDigit = [](int code) {
@@ -261,18 +271,19 @@ TEST(FenwoltPictureData, LettersAndDigitsFillTheirAdvances) {
                     }
             ASSERT_GE(inkRight, 0) << "empty glyph " << code;
             EXPECT_LE(inkLeft, 2) << "space before glyph " << code;
-            EXPECT_LE(w[size_t(code)] - 1 - inkRight, 2) << "space after glyph " << code << " (advance "
-                                                           << w[size_t(code)] << ")";
+            EXPECT_LE(w[size_t(code)] - 1 - inkRight, 2)
+                << "space after glyph " << code << " (advance " << w[size_t(code)] << ")";
         }
     }
 }
 
 // The glyph sheets follow the width tables: each glyph of code c lies in cell c of the
 // 20-column grid, and its ink stays left of the advance the table gives.
-TEST(FenwoltPictureData, GlyphsFitTheirWidthTables) {
-    const int sample[][4] = {{' ', 8, 8, 4},   {'!', 9, 6, 4},   {'.', 5, 4, 3},    {'0', 20, 14, 10},
-                             {'1', 12, 7, 6},  {'A', 21, 14, 10}, {'I', 9, 5, 5},    {'M', 27, 19, 13},
-                             {'W', 25, 19, 14}, {'a', 15, 10, 8}, {'i', 8, 5, 4},    {'m', 23, 16, 11},
+TEST(FenwoltPictureData, GlyphsFitTheirWidthTables)
+{
+    const int sample[][4] = {{' ', 8, 8, 4},    {'!', 9, 6, 4},    {'.', 5, 4, 3}, {'0', 20, 14, 10},
+                             {'1', 12, 7, 6},   {'A', 21, 14, 10}, {'I', 9, 5, 5}, {'M', 27, 19, 13},
+                             {'W', 25, 19, 14}, {'a', 15, 10, 8},  {'i', 8, 5, 4}, {'m', 23, 16, 11},
                              {146, 32, 23, 17}, {168, 15, 11, 7}};
     const char* files[3] = {"interface\\Font1E.tga", "interface\\Font1F.tga", "interface\\Font1G.tga"};
     const int cellW[3] = {32, 24, 24}, cellH[3] = {24, 16, 16}, maxW[3] = {32, 23, 17};

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 using namespace fwcheck;
 
 namespace {
-std::vector<std::string> FilesUnder(const std::string& folder, const std::string& ext) {
+std::vector<std::string> FilesUnder(const std::string& folder, const std::string& ext)
+{
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(DataRoot() + "/" + folder))
         if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path().string());
@@ -23,7 +24,8 @@ std::vector<std::string> FilesUnder(const std::string& folder, const std::string
 }
 }  // namespace
 
-TEST(FenwoltDataThroughPlatform, MeshesLoadWithOneMaterialAndMatchTheGamesParser) {
+TEST(FenwoltDataThroughPlatform, MeshesLoadWithOneMaterialAndMatchTheGamesParser)
+{
     auto files = FilesUnder("xdata", ".x");
     ASSERT_GE(files.size(), 20u);
     for (const auto& f : files) {
@@ -44,7 +46,8 @@ TEST(FenwoltDataThroughPlatform, MeshesLoadWithOneMaterialAndMatchTheGamesParser
     }
 }
 
-TEST(FenwoltDataThroughPlatform, PicturesDecode) {
+TEST(FenwoltDataThroughPlatform, PicturesDecode)
+{
     size_t count = 0;
     for (const char* folder : {"textures", "texture2", "interface", "kit"})
         for (const char* ext : {".tga", ".jpg"})
@@ -66,7 +69,8 @@ TEST(FenwoltDataThroughPlatform, PicturesDecode) {
     EXPECT_GT(count, 100u);
 }
 
-TEST(FenwoltDataThroughPlatform, ShadersAssemble) {
+TEST(FenwoltDataThroughPlatform, ShadersAssemble)
+{
     for (const auto& f : FilesUnder("shader", ".nvv")) {
         SCOPED_TRACE(f);
         std::string text = ReadText(f);

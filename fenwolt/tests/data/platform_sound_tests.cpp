@@ -8,10 +8,11 @@
 
 using namespace fwcheck;
 
-TEST(FenwoltDataThroughPlatform, EffectsAndMusicBecomeSegments) {
-    for (const char* n : {"wav\\gasp.wav", "wav\\whistle.wav", "wav\\shoot.wav", "wav\\kick.wav", "wav\\head.wav",
-                          "wav\\crowd.wav", "wav\\boo.wav", "wav\\cheer.wav", "wav\\whistlel.wav", "wav\\post.wav",
-                          "wav\\foul.wav"}) {
+TEST(FenwoltDataThroughPlatform, EffectsAndMusicBecomeSegments)
+{
+    for (const char* n :
+         {"wav\\gasp.wav", "wav\\whistle.wav", "wav\\shoot.wav", "wav\\kick.wav", "wav\\head.wav", "wav\\crowd.wav",
+          "wav\\boo.wav", "wav\\cheer.wav", "wav\\whistlel.wav", "wav\\post.wav", "wav\\foul.wav"}) {
         SCOPED_TRACE(n);
         auto bytes = ReadBytes(Resolve(DataRoot(), n));
         dmusic_files::WaveSound w;

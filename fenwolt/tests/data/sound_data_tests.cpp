@@ -8,21 +8,25 @@
 using namespace fwcheck;
 
 namespace {
-double Rms(const std::vector<int16_t>& s, size_t from, size_t to) {
+double Rms(const std::vector<int16_t>& s, size_t from, size_t to)
+{
     double sum = 0;
     for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
     return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
 }
 }  // namespace
 
-TEST(FenwoltSoundData, EffectsArePlayablePcm) {
-    struct Expect { const char* file; double minSec, maxSec; };
-    const Expect effects[] = {{"wav\\gasp.wav", 0.5, 2.5},    {"wav\\whistle.wav", 0.2, 1.0},
-                              {"wav\\shoot.wav", 0.1, 1.0},   {"wav\\kick.wav", 0.1, 1.0},
-                              {"wav\\head.wav", 0.1, 1.0},    {"wav\\crowd.wav", 3.0, 20.0},
-                              {"wav\\boo.wav", 1.0, 4.0},     {"wav\\cheer.wav", 1.5, 5.0},
-                              {"wav\\whistlel.wav", 0.8, 3.0}, {"wav\\post.wav", 0.3, 2.0},
-                              {"wav\\foul.wav", 0.3, 2.0}};
+TEST(FenwoltSoundData, EffectsArePlayablePcm)
+{
+    struct Expect {
+        const char* file;
+        double minSec, maxSec;
+    };
+    const Expect effects[] = {
+        {"wav\\gasp.wav", 0.5, 2.5}, {"wav\\whistle.wav", 0.2, 1.0}, {"wav\\shoot.wav", 0.1, 1.0},
+        {"wav\\kick.wav", 0.1, 1.0}, {"wav\\head.wav", 0.1, 1.0},    {"wav\\crowd.wav", 3.0, 20.0},
+        {"wav\\boo.wav", 1.0, 4.0},  {"wav\\cheer.wav", 1.5, 5.0},   {"wav\\whistlel.wav", 0.8, 3.0},
+        {"wav\\post.wav", 0.3, 2.0}, {"wav\\foul.wav", 0.3, 2.0}};
     for (const auto& e : effects) {
         SCOPED_TRACE(e.file);
         Wav w = ParseWav(ReadBytes(Resolve(DataRoot(), e.file)));
@@ -34,7 +38,7 @@ TEST(FenwoltSoundData, EffectsArePlayablePcm) {
         double sec = double(w.samples.size()) / w.rate;
         EXPECT_GE(sec, e.minSec);
         EXPECT_LE(sec, e.maxSec);
-        EXPECT_GT(Rms(w.samples, 0, w.samples.size()), 1000.0);   // audible
+        EXPECT_GT(Rms(w.samples, 0, w.samples.size()), 1000.0);  // audible
         int clipped = 0;
         for (int16_t s : w.samples) clipped += (s == 32767 || s == -32768);
         EXPECT_LT(clipped, 10);
@@ -43,7 +47,8 @@ TEST(FenwoltSoundData, EffectsArePlayablePcm) {
 
 // The crowd plays looped under the whole match: its end must lead into its start without a
 // click, and it must not fade at either end.
-TEST(FenwoltSoundData, CrowdLoopsWithoutASeam) {
+TEST(FenwoltSoundData, CrowdLoopsWithoutASeam)
+{
     Wav w = ParseWav(ReadBytes(Resolve(DataRoot(), "wav\\crowd.wav")));
     ASSERT_EQ(w.error, "");
     const auto& s = w.samples;
@@ -57,7 +62,8 @@ TEST(FenwoltSoundData, CrowdLoopsWithoutASeam) {
     EXPECT_GT(tail, 0.5 * whole);
 }
 
-TEST(FenwoltSoundData, WhistleSoundsLikeAWhistle) {
+TEST(FenwoltSoundData, WhistleSoundsLikeAWhistle)
+{
     // most of the energy near 3 kHz: count zero crossings
     Wav w = ParseWav(ReadBytes(Resolve(DataRoot(), "wav\\whistle.wav")));
     ASSERT_EQ(w.error, "");
@@ -68,7 +74,8 @@ TEST(FenwoltSoundData, WhistleSoundsLikeAWhistle) {
     EXPECT_LT(freq, 4500.0);
 }
 
-TEST(FenwoltSoundData, MusicIsGeneralMidiWithBandAndDrums) {
+TEST(FenwoltSoundData, MusicIsGeneralMidiWithBandAndDrums)
+{
     for (const char* f : {"wav\\dvxtitle.mid", "wav\\qn002.mid", "wav\\qn003.mid"}) {
         SCOPED_TRACE(f);
         Midi m = ParseMidi(ReadBytes(Resolve(DataRoot(), f)));
@@ -76,11 +83,11 @@ TEST(FenwoltSoundData, MusicIsGeneralMidiWithBandAndDrums) {
         EXPECT_EQ(m.format, 1);
         EXPECT_GE(m.tracks, 4);
         EXPECT_EQ(m.noteOns, m.noteOffs);
-        EXPECT_GT(m.notesPerChannel[9], 50);   // drums on channel 10
+        EXPECT_GT(m.notesPerChannel[9], 50);  // drums on channel 10
         int melodic = 0;
         for (int ch = 0; ch < 16; ++ch)
             if (ch != 9 && m.notesPerChannel[size_t(ch)] > 16) ++melodic;
-        EXPECT_GE(melodic, 3);                 // melody, harmony and bass
+        EXPECT_GE(melodic, 3);  // melody, harmony and bass
         EXPECT_GE(m.programs.size(), 3u);
         double seconds = double(m.lastTick) / m.division * m.tempo / 1e6;
         EXPECT_GT(seconds, 20.0);
@@ -89,7 +96,8 @@ TEST(FenwoltSoundData, MusicIsGeneralMidiWithBandAndDrums) {
 }
 
 // Every melodic note belongs to one major key: no stray semitones in melody, chords or bass.
-TEST(FenwoltSoundData, MusicStaysInItsKey) {
+TEST(FenwoltSoundData, MusicStaysInItsKey)
+{
     const int major[7] = {0, 2, 4, 5, 7, 9, 11};
     for (const char* f : {"wav\\dvxtitle.mid", "wav\\qn002.mid", "wav\\qn003.mid"}) {
         SCOPED_TRACE(f);

@@ -15,12 +15,13 @@ using namespace fwcheck;
 namespace {
 const char* const kLanguages[4] = {"english.txt", "usa.txt", "french.txt", "german.txt"};
 // Ids the screens fetch; each needs real wording in every language.
-const int kUsedIds[] = {74,  75,  280, 281, 283, 284, 289, 292, 293, 294, 295, 296, 297, 303, 304, 305,
-                        306, 307, 384, 385, 386, 387, 388, 389, 390, 393, 394, 395, 396, 397, 398, 401,
-                        402, 404, 405, 406, 407, 408, 409, 410, 411};
+const int kUsedIds[] = {74,  75,  280, 281, 283, 284, 289, 292, 293, 294, 295, 296, 297, 303,
+                        304, 305, 306, 307, 384, 385, 386, 387, 388, 389, 390, 393, 394, 395,
+                        396, 397, 398, 401, 402, 404, 405, 406, 407, 408, 409, 410, 411};
 }  // namespace
 
-TEST(FenwoltTextData, EveryLanguageHasEveryTextAtItsPosition) {
+TEST(FenwoltTextData, EveryLanguageHasEveryTextAtItsPosition)
+{
     std::vector<std::vector<std::string>> all;
     for (const char* f : kLanguages) {
         SCOPED_TRACE(f);
@@ -42,7 +43,8 @@ TEST(FenwoltTextData, EveryLanguageHasEveryTextAtItsPosition) {
             EXPECT_LT(t.size(), 1000u);
             // every character has a glyph in all three fonts
             for (unsigned char c : t)
-                for (int k = 0; k < 3; ++k) ASSERT_GT(fwdata::GameWidthTable(k)[c], 0) << "char " << int(c) << " in " << t;
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_GT(fwdata::GameWidthTable(k)[c], 0) << "char " << int(c) << " in " << t;
         }
         // the loading text is a format with exactly one number and nothing else for printf
         const std::string& loading = texts[293];
@@ -55,10 +57,11 @@ TEST(FenwoltTextData, EveryLanguageHasEveryTextAtItsPosition) {
     EXPECT_NE(all[3][283], all[0][283]);
 }
 
-TEST(FenwoltTextData, LangFileChoosesEnglishAndNamesAnExistingFile) {
+TEST(FenwoltTextData, LangFileChoosesEnglishAndNamesAnExistingFile)
+{
     std::string lang = ReadText(Resolve(DataRoot(), "lang.txt"));
     ASSERT_FALSE(lang.empty());
-    EXPECT_EQ(lang.find('\r'), std::string::npos);   // a CR would become part of the name
+    EXPECT_EQ(lang.find('\r'), std::string::npos);  // a CR would become part of the name
     std::vector<std::string> existing;
     for (const char* f : kLanguages)
         if (!Resolve(DataRoot(), f).empty()) existing.push_back(f);
@@ -68,7 +71,8 @@ TEST(FenwoltTextData, LangFileChoosesEnglishAndNamesAnExistingFile) {
     EXPECT_EQ(ChooseLanguage("german\r\n", existing), 0);
 }
 
-TEST(FenwoltTextData, ResourceListsNameWhatTheMatchLoads) {
+TEST(FenwoltTextData, ResourceListsNameWhatTheMatchLoads)
+{
     std::string meshText = ReadText(Resolve(DataRoot(), "level\\e_mesh.txt"));
     std::string texText = ReadText(Resolve(DataRoot(), "level\\e_tex.txt"));
     ASSERT_FALSE(meshText.empty());
@@ -79,7 +83,7 @@ TEST(FenwoltTextData, ResourceListsNameWhatTheMatchLoads) {
     EXPECT_EQ(texText[texText.size() - 2], '\r');
     auto meshes = ReadResourceList(meshText), textures = ReadResourceList(texText);
     for (const auto& m : meshes) {
-        EXPECT_EQ(m.back(), 'x') << m;   // loaded as a mesh because it ends in x
+        EXPECT_EQ(m.back(), 'x') << m;  // loaded as a mesh because it ends in x
         EXPECT_LE(m.size(), 259u);
         EXPECT_FALSE(Resolve(DataRoot(), m).empty()) << m;
     }
@@ -97,16 +101,16 @@ TEST(FenwoltTextData, ResourceListsNameWhatTheMatchLoads) {
                           "xdata\\arrowh.x", "xdata\\number.x", "xdata\\squarecf.x", "xdata\\skydome.x",
                           "xdata\\goalbox.x", "xdata\\postl.x", "xdata\\postr.x", "xdata\\crossbar.x"})
         EXPECT_NE(std::find(meshes.begin(), meshes.end(), m), meshes.end()) << m;
-    for (const char* t : {"textures\\goaly.tga", "textures\\rplayer.tga", "textures\\yplayer.tga",
-                          "textures\\ball.tga", "textures\\markeru.tga", "textures\\marker.tga",
-                          "textures\\markerx.tga", "textures\\markerxr.tga", "textures\\markerm.tga",
-                          "textures\\markermp.tga", "textures\\shadow.tga", "textures\\markermq.tga",
-                          "textures\\markermr.tga", "textures\\shade.tga", "textures\\noa.tga",
-                          "textures\\nop.tga"})
+    for (const char* t :
+         {"textures\\goaly.tga", "textures\\rplayer.tga", "textures\\yplayer.tga", "textures\\ball.tga",
+          "textures\\markeru.tga", "textures\\marker.tga", "textures\\markerx.tga", "textures\\markerxr.tga",
+          "textures\\markerm.tga", "textures\\markermp.tga", "textures\\shadow.tga", "textures\\markermq.tga",
+          "textures\\markermr.tga", "textures\\shade.tga", "textures\\noa.tga", "textures\\nop.tga"})
         EXPECT_NE(std::find(textures.begin(), textures.end(), t), textures.end()) << t;
 }
 
-TEST(FenwoltTextData, PlacementListBuildsTheStadium) {
+TEST(FenwoltTextData, PlacementListBuildsTheStadium)
+{
     std::string text = ReadText(Resolve(DataRoot(), "level\\football.obj"));
     auto fields = SplitPlacementFields(text);
     ASSERT_FALSE(fields.empty());
@@ -129,10 +133,10 @@ TEST(FenwoltTextData, PlacementListBuildsTheStadium) {
         EXPECT_GT(std::atof(fields[r + 8].c_str()), 0.0);
         int kind = std::atoi(fields[r + 12].c_str());
         if (mesh.find("crowd") != std::string::npos) {
-            EXPECT_EQ(kind, 31);   // the Show Crowd option hides kind 31
+            EXPECT_EQ(kind, 31);  // the Show Crowd option hides kind 31
             ++crowd;
         } else {
-            EXPECT_EQ(kind, 11);   // unloading the list frees kind 11
+            EXPECT_EQ(kind, 11);  // unloading the list frees kind 11
         }
         if (mesh == "xdata\\pitch.x") ++pitch;
         for (int k = 21; k <= 30; ++k) EXPECT_EQ(fields[r + size_t(k)], "-1");
@@ -142,43 +146,105 @@ TEST(FenwoltTextData, PlacementListBuildsTheStadium) {
 }
 
 // The names the game's code asks for, from every part of the program.
-TEST(FenwoltTextData, EveryNameTheGameAsksForResolves) {
-    std::vector<std::string> names = {
-        "interface\\Font1E.tga", "interface\\Font1F.tga", "interface\\Font1G.tga", "interface\\cursor.tga",
-        "interface\\cursor2.tga", "interface\\title.jpg", "interface\\start.jpg", "interface\\plain.jpg",
-        "interface\\loading.jpg", "interface\\ldet.jpg", "interface\\lres.jpg", "interface\\stats.jpg",
-        "interface\\conf.tga", "interface\\controls.tga", "lang.txt", "english.txt", "usa.txt", "french.txt",
-        "german.txt", "level\\e_mesh.txt", "level\\e_tex.txt", "level\\football.obj", "shader\\membrane.nvv",
-        "shader\\stand.nvv", "shader\\halo1.nvv", "shader\\morph.nvv", "shader\\fishm.nvv", "wav\\gasp.wav",
-        "wav\\whistle.wav", "wav\\shoot.wav", "wav\\kick.wav", "wav\\head.wav", "wav\\crowd.wav", "wav\\boo.wav",
-        "wav\\cheer.wav", "wav\\whistlel.wav", "wav\\post.wav", "wav\\foul.wav", "wav\\dvxtitle.mid",
-        "wav\\qn002.mid", "wav\\qn003.mid", "xdata\\dummy.x", "xdata\\bvorne.x", "xdata\\btulst.x",
-        "textures\\blocktex.jpg", "xdata\\player.x", "xdata\\ball.x", "xdata\\arrowd.x", "xdata\\arrowup.x",
-        "xdata\\arrow.x", "xdata\\arrowh.x", "xdata\\number.x", "xdata\\squarecf.x", "xdata\\skydome.x",
-        "xdata\\goalbox.x", "xdata\\postl.x", "xdata\\postr.x", "xdata\\crossbar.x", "textures\\slogo.tga",
-        "textures\\endturn.tga", "textures\\pass.tga", "textures\\options.tga", "textures\\sub.tga",
-        "textures\\128top.tga", "textures\\128mid.tga", "textures\\128bot.tga", "textures\\256top.tga",
-        "textures\\256mid.tga", "textures\\256bot.tga", "textures\\512top.tga", "textures\\512mid.tga",
-        "textures\\512bot.tga", "textures\\infball.tga", "textures\\infstun.tga", "textures\\inftire.tga",
-        "kit\\kitbbpb.tga", "kit\\kitwwpw.tga"};
+TEST(FenwoltTextData, EveryNameTheGameAsksForResolves)
+{
+    std::vector<std::string> names = {"interface\\Font1E.tga",
+                                      "interface\\Font1F.tga",
+                                      "interface\\Font1G.tga",
+                                      "interface\\cursor.tga",
+                                      "interface\\cursor2.tga",
+                                      "interface\\title.jpg",
+                                      "interface\\start.jpg",
+                                      "interface\\plain.jpg",
+                                      "interface\\loading.jpg",
+                                      "interface\\ldet.jpg",
+                                      "interface\\lres.jpg",
+                                      "interface\\stats.jpg",
+                                      "interface\\conf.tga",
+                                      "interface\\controls.tga",
+                                      "lang.txt",
+                                      "english.txt",
+                                      "usa.txt",
+                                      "french.txt",
+                                      "german.txt",
+                                      "level\\e_mesh.txt",
+                                      "level\\e_tex.txt",
+                                      "level\\football.obj",
+                                      "shader\\membrane.nvv",
+                                      "shader\\stand.nvv",
+                                      "shader\\halo1.nvv",
+                                      "shader\\morph.nvv",
+                                      "shader\\fishm.nvv",
+                                      "wav\\gasp.wav",
+                                      "wav\\whistle.wav",
+                                      "wav\\shoot.wav",
+                                      "wav\\kick.wav",
+                                      "wav\\head.wav",
+                                      "wav\\crowd.wav",
+                                      "wav\\boo.wav",
+                                      "wav\\cheer.wav",
+                                      "wav\\whistlel.wav",
+                                      "wav\\post.wav",
+                                      "wav\\foul.wav",
+                                      "wav\\dvxtitle.mid",
+                                      "wav\\qn002.mid",
+                                      "wav\\qn003.mid",
+                                      "xdata\\dummy.x",
+                                      "xdata\\bvorne.x",
+                                      "xdata\\btulst.x",
+                                      "textures\\blocktex.jpg",
+                                      "xdata\\player.x",
+                                      "xdata\\ball.x",
+                                      "xdata\\arrowd.x",
+                                      "xdata\\arrowup.x",
+                                      "xdata\\arrow.x",
+                                      "xdata\\arrowh.x",
+                                      "xdata\\number.x",
+                                      "xdata\\squarecf.x",
+                                      "xdata\\skydome.x",
+                                      "xdata\\goalbox.x",
+                                      "xdata\\postl.x",
+                                      "xdata\\postr.x",
+                                      "xdata\\crossbar.x",
+                                      "textures\\slogo.tga",
+                                      "textures\\endturn.tga",
+                                      "textures\\pass.tga",
+                                      "textures\\options.tga",
+                                      "textures\\sub.tga",
+                                      "textures\\128top.tga",
+                                      "textures\\128mid.tga",
+                                      "textures\\128bot.tga",
+                                      "textures\\256top.tga",
+                                      "textures\\256mid.tga",
+                                      "textures\\256bot.tga",
+                                      "textures\\512top.tga",
+                                      "textures\\512mid.tga",
+                                      "textures\\512bot.tga",
+                                      "textures\\infball.tga",
+                                      "textures\\infstun.tga",
+                                      "textures\\inftire.tga",
+                                      "kit\\kitbbpb.tga",
+                                      "kit\\kitwwpw.tga"};
     for (const char* a : {"stand", "prun", "pass", "jump", "tackle", "shoot", "volley", "celeb", "throwin", "gjumpr",
                           "gjumpl", "pturn"})
         names.push_back(std::string("xdata\\") + a + ".anx");
     for (char c = 'a'; c <= 'p'; ++c) names.push_back(std::string("textures\\no") + c + ".tga");
     for (const auto& n : names) EXPECT_FALSE(Resolve(DataRoot(), n).empty()) << n;
     // the game starts as a player gets it: no developer switch files
-    for (const char* n : {"dat\\debug.dat", "dat\\dev.dat", "dat\\low.dat", "dat\\multi.dat", "dat\\wincurs.dat",
-                          "dat\\window.dat"})
+    for (const char* n :
+         {"dat\\debug.dat", "dat\\dev.dat", "dat\\low.dat", "dat\\multi.dat", "dat\\wincurs.dat", "dat\\window.dat"})
         EXPECT_TRUE(Resolve(DataRoot(), n).empty()) << n;
 }
 
 // vs.1.1 programs: known instructions, registers within the limits, outputs written.
-TEST(FenwoltTextData, ShadersAreVertexShaderSource) {
-    const std::set<std::string> ops = {"mov", "add", "mul", "mad", "dp3", "dp4", "min", "max", "rsq", "rcp",
+TEST(FenwoltTextData, ShadersAreVertexShaderSource)
+{
+    const std::set<std::string> ops = {"mov", "add", "mul",  "mad",  "dp3", "dp4", "min",  "max",  "rsq",  "rcp",
                                        "sge", "slt", "expp", "logp", "lit", "dst", "m4x4", "m3x3", "m3x4", "sub"};
-    const std::regex reg(R"(^-?(v([0-9]|1[0-5])|c([0-9]|[1-8][0-9]|9[0-5])|r([0-9]|1[01])|oPos|oD[01]|oT[0-7]|oFog|oPts)(\.[xyzw]{1,4})?$)");
-    for (const char* n : {"shader\\membrane.nvv", "shader\\stand.nvv", "shader\\halo1.nvv", "shader\\morph.nvv",
-                          "shader\\fishm.nvv"}) {
+    const std::regex reg(
+        R"(^-?(v([0-9]|1[0-5])|c([0-9]|[1-8][0-9]|9[0-5])|r([0-9]|1[01])|oPos|oD[01]|oT[0-7]|oFog|oPts)(\.[xyzw]{1,4})?$)");
+    for (const char* n :
+         {"shader\\membrane.nvv", "shader\\stand.nvv", "shader\\halo1.nvv", "shader\\morph.nvv", "shader\\fishm.nvv"}) {
         SCOPED_TRACE(n);
         std::string text = ReadText(Resolve(DataRoot(), n));
         ASSERT_FALSE(text.empty());
@@ -212,5 +278,6 @@ TEST(FenwoltTextData, ShadersAreVertexShaderSource) {
     }
     // the morph effect blends the two streams with the weights in c8
     std::string morph = ReadText(Resolve(DataRoot(), "shader\\morph.nvv"));
-    for (const char* r : {"v3", "v4", "c8.x", "c8.y", "c4", "m4x4 oPos"}) EXPECT_NE(morph.find(r), std::string::npos) << r;
+    for (const char* r : {"v3", "v4", "c8.x", "c8.y", "c4", "m4x4 oPos"})
+        EXPECT_NE(morph.find(r), std::string::npos) << r;
 }

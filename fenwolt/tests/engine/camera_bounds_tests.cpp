@@ -41,7 +41,10 @@ protected:
     }
     static float Length(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
     static float Ground(const D3DVECTOR& e, const D3DVECTOR& t) { return std::hypot(e.x - t.x, e.z - t.z); }
-    static float Pitch(const D3DVECTOR& e, const D3DVECTOR& t) { return std::atan2(std::fabs(e.y - t.y), Ground(e, t)); }
+    static float Pitch(const D3DVECTOR& e, const D3DVECTOR& t)
+    {
+        return std::atan2(std::fabs(e.y - t.y), Ground(e, t));
+    }
 };
 
 TEST_F(CameraBoundsTest, ACameraWithinTheBoundsIsLeftExactlyAsItIs)
@@ -165,7 +168,9 @@ TEST_F(CameraBoundsTest, AnyPairIsBroughtWithinTheBoundsOnceAndForAll)
 TEST_F(CameraBoundsTest, MovesThatWouldLeaveTheBoundsDoNothing)
 {
     // Zooming out stops at the far end; zooming in still works within the range.
-    auto zoom = [] { return Length(CameraEye.x - CameraTarget.x, CameraEye.y - CameraTarget.y, CameraEye.z - CameraTarget.z); };
+    auto zoom = [] {
+        return Length(CameraEye.x - CameraTarget.x, CameraEye.y - CameraTarget.y, CameraEye.z - CameraTarget.z);
+    };
     Place({60.f - 67.2f, 10.f, 40.f}, {60.f, 0.f, 40.f});
     for (int i = 0; i < 10; ++i) ZoomCameraStep(0);
     EXPECT_NEAR(zoom(), 69.94f, 0.01f);
@@ -341,10 +346,9 @@ TEST_F(SightObstacleTest, AnEyeBehindAGoalRisesToLookOverIt)
     EXPECT_TRUE(CameraInBounds(e, t));
     // Not behind it: beside the goal, in front of it looking back through its mouth at a ball
     // behind the line, or behind it looking at a ball behind it too, the eye stays.
-    for (const auto& [eye, target] :
-         {std::pair{D3DVECTOR{-3.f, 3.f, 30.f}, D3DVECTOR{8.f, 0.f, 33.f}},
-          std::pair{D3DVECTOR{15.f, 2.7f, 42.f}, D3DVECTOR{1.f, 0.f, 42.f}},
-          std::pair{D3DVECTOR{-3.5f, 2.7f, 42.f}, D3DVECTOR{1.f, 0.f, 42.f}}}) {
+    for (const auto& [eye, target] : {std::pair{D3DVECTOR{-3.f, 3.f, 30.f}, D3DVECTOR{8.f, 0.f, 33.f}},
+                                      std::pair{D3DVECTOR{15.f, 2.7f, 42.f}, D3DVECTOR{1.f, 0.f, 42.f}},
+                                      std::pair{D3DVECTOR{-3.5f, 2.7f, 42.f}, D3DVECTOR{1.f, 0.f, 42.f}}}) {
         D3DVECTOR ee = eye, tt = target;
         EXPECT_TRUE(CameraInBounds(ee, tt)) << eye.x << " " << eye.z;
         KeepCameraInBounds(ee, tt);

@@ -30,10 +30,11 @@ TEST(EngineEndToEnd, TheIntroPictureSurvivesTwoDeviceResets)
     std::filesystem::create_directories(dir / "dat");
     std::ofstream(dir / "dat" / "window.dat");
     // A key leaves the intro's block scene for the title picture, whose fade-in takes 5 s.
-    const int status = RunScriptedProgram(FENWOLT_BINARY, dir,
-                                          "2 key VK_SPACE\n300 screenshot before.png\n305 key alt+VK_RETURN\n"
-                                          "310 key alt+VK_RETURN\n316 screenshot after.png\n320 key alt+X\n",
-                                          20, {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "PLATFORM_DEBUG_OUTPUT=1"});
+    const int status =
+        RunScriptedProgram(FENWOLT_BINARY, dir,
+                           "2 key VK_SPACE\n300 screenshot before.png\n305 key alt+VK_RETURN\n"
+                           "310 key alt+VK_RETURN\n316 screenshot after.png\n320 key alt+X\n",
+                           20, {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "PLATFORM_DEBUG_OUTPUT=1"});
     const std::string log = FileText(dir / "run.log");
     ASSERT_EQ(status, 0) << log;
 

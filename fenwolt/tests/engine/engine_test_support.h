@@ -113,7 +113,7 @@ inline ::testing::AssertionResult MatchesGolden(const RgbImage& frame, const std
             }
     double share = (double)off / (double)(frame.rgb.size() / 3);
     if (share > maxShare)
-        return ::testing::AssertionFailure() << share * 100.0 << "% of the pixels differ from " << golden
-                                             << " (frame in " << out << ")";
+        return ::testing::AssertionFailure()
+            << share * 100.0 << "% of the pixels differ from " << golden << " (frame in " << out << ")";
     return ::testing::AssertionSuccess();
 }

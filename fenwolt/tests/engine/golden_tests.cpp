@@ -38,7 +38,7 @@ int CheckerRed(int x, int y)
 bool IsBackground(const uint8_t* p, uint32_t clear)
 {
     return std::abs(p[0] - (int)((clear >> 16) & 255)) < 4 && std::abs(p[1] - (int)((clear >> 8) & 255)) < 4 &&
-           std::abs(p[2] - (int)(clear & 255)) < 4;
+        std::abs(p[2] - (int)(clear & 255)) < 4;
 }
 
 int CountNonBackground(const RgbImage& img, int x0, int y0, int x1, int y1, uint32_t clear)

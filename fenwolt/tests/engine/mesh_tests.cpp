@@ -7,83 +7,80 @@
 #include <string>
 
 namespace {
-const char* kPlain =
-    "xof 0302txt 0032\n"
-    "Mesh tri {\n"
-    " 3;\n"
-    " 0.0;0.0;0.0;,\n"
-    " 1.5;0.0;0.0;,\n"
-    " 0.0;-2.0;0.25;;\n"
-    " 1;\n"
-    " 3;0,1,2;;\n"
-    " MeshNormals {\n"
-    "  2;\n"
-    "  0.0;0.0;-1.0;,\n"
-    "  0.0;1.0;0.0;;\n"
-    "  1;\n"
-    "  3;0,1,1;;\n"
-    " }\n"
-    " MeshTextureCoords {\n"
-    "  3;\n"
-    "  0.0;0.0;,\n"
-    "  1.0;0.0;,\n"
-    "  0.0;1.0;;\n"
-    " }\n"
-    "}\n";
+const char* kPlain = "xof 0302txt 0032\n"
+                     "Mesh tri {\n"
+                     " 3;\n"
+                     " 0.0;0.0;0.0;,\n"
+                     " 1.5;0.0;0.0;,\n"
+                     " 0.0;-2.0;0.25;;\n"
+                     " 1;\n"
+                     " 3;0,1,2;;\n"
+                     " MeshNormals {\n"
+                     "  2;\n"
+                     "  0.0;0.0;-1.0;,\n"
+                     "  0.0;1.0;0.0;;\n"
+                     "  1;\n"
+                     "  3;0,1,1;;\n"
+                     " }\n"
+                     " MeshTextureCoords {\n"
+                     "  3;\n"
+                     "  0.0;0.0;,\n"
+                     "  1.0;0.0;,\n"
+                     "  0.0;1.0;;\n"
+                     " }\n"
+                     "}\n";
 
-const char* kPolyTrans =
-    "xof 0302txt 0032\n"
-    "template Header { <3D82AB43-62DA-11cf-AB39-0020AF71E433> WORD major; }\n"
-    "// exported by PolyTrans\n"
-    "Header { 1; 0; 1; }\n"
-    "Mesh tri {\n"
-    " 3; // vertices\n"
-    " 0.0;0.0;0.0;,\n"
-    " 1.5;0.0;0.0;,\n"
-    " 0.0;-2.0;0.25;;\n"
-    " 1; // faces\n"
-    " 3;0,1,2;;\n"
-    " MeshNormals {\n"
-    "  2; // normals\n"
-    "  0.0;0.0;-1.0;,\n"
-    "  0.0;1.0;0.0;;\n"
-    "  1; // faces\n"
-    "  3;0,1,1;;\n"
-    " }\n"
-    " MeshTextureCoords {\n"
-    "  3; // texture coords\n"
-    "  0.0;0.0;,\n"
-    "  1.0;0.0;,\n"
-    "  0.0;1.0;;\n"
-    " }\n"
-    "}\n";
+const char* kPolyTrans = "xof 0302txt 0032\n"
+                         "template Header { <3D82AB43-62DA-11cf-AB39-0020AF71E433> WORD major; }\n"
+                         "// exported by PolyTrans\n"
+                         "Header { 1; 0; 1; }\n"
+                         "Mesh tri {\n"
+                         " 3; // vertices\n"
+                         " 0.0;0.0;0.0;,\n"
+                         " 1.5;0.0;0.0;,\n"
+                         " 0.0;-2.0;0.25;;\n"
+                         " 1; // faces\n"
+                         " 3;0,1,2;;\n"
+                         " MeshNormals {\n"
+                         "  2; // normals\n"
+                         "  0.0;0.0;-1.0;,\n"
+                         "  0.0;1.0;0.0;;\n"
+                         "  1; // faces\n"
+                         "  3;0,1,1;;\n"
+                         " }\n"
+                         " MeshTextureCoords {\n"
+                         "  3; // texture coords\n"
+                         "  0.0;0.0;,\n"
+                         "  1.0;0.0;,\n"
+                         "  0.0;1.0;;\n"
+                         " }\n"
+                         "}\n";
 
-const char* kLws2x =
-    "xof 0302txt 0032\n"
-    "// LWS2X\n"
-    "template Header { <3D82AB43-62DA-11cf-AB39-0020AF71E433> }\n"
-    "Header { 1; 0; 1; }\n"
-    "Mesh tri {\n"
-    " 3;\n"
-    "    0.0;0.0;0.0;,\n"
-    " 1.5;0.0;0.0;,\n"
-    " 0.0;-2.0;0.25;;\n"
-    " 1;\n"
-    "    3;0,1,2;;\n"
-    " MeshNormals {\n"
-    "  2;\n"
-    "  0.0;0.0;-1.0;,\n"
-    "  0.0;1.0;0.0;;\n"
-    "  1;\n"
-    "  3;0,1,1;;\n"
-    " }\n"
-    " MeshTextureCoords {\n"
-    " 3;\n"
-    "          0.0;0.0;,\n"
-    "  1.0;0.0;,\n"
-    "  0.0;1.0;;\n"
-    " }\n"
-    "}\n";
+const char* kLws2x = "xof 0302txt 0032\n"
+                     "// LWS2X\n"
+                     "template Header { <3D82AB43-62DA-11cf-AB39-0020AF71E433> }\n"
+                     "Header { 1; 0; 1; }\n"
+                     "Mesh tri {\n"
+                     " 3;\n"
+                     "    0.0;0.0;0.0;,\n"
+                     " 1.5;0.0;0.0;,\n"
+                     " 0.0;-2.0;0.25;;\n"
+                     " 1;\n"
+                     "    3;0,1,2;;\n"
+                     " MeshNormals {\n"
+                     "  2;\n"
+                     "  0.0;0.0;-1.0;,\n"
+                     "  0.0;1.0;0.0;;\n"
+                     "  1;\n"
+                     "  3;0,1,1;;\n"
+                     " }\n"
+                     " MeshTextureCoords {\n"
+                     " 3;\n"
+                     "          0.0;0.0;,\n"
+                     "  1.0;0.0;,\n"
+                     "  0.0;1.0;;\n"
+                     " }\n"
+                     "}\n";
 
 void ExpectTriangle(const XFileMesh& m)
 {
@@ -133,7 +130,8 @@ TEST(XFileParse, PolygonsUseTheirFirstThreeCornersAndTheNextFaceStaysInStep)
 {
     std::string text = kPlain;
     text.replace(text.find(" 1;\n 3;0,1,2;;"), std::string(" 1;\n 3;0,1,2;;").size(), " 2;\n 4;0,1,2,0;,\n 3;2,1,0;;");
-    text.replace(text.find("  1;\n  3;0,1,1;;"), std::string("  1;\n  3;0,1,1;;").size(), "  2;\n  4;0,1,1,1;,\n  3;1,1,0;;");
+    text.replace(text.find("  1;\n  3;0,1,1;;"), std::string("  1;\n  3;0,1,1;;").size(),
+                 "  2;\n  4;0,1,1,1;,\n  3;1,1,0;;");
     XFileMesh m;
     ASSERT_EQ(Parse(m, text), 1);
     ASSERT_EQ(m.IndexCount, 6);
@@ -163,7 +161,8 @@ TEST(XFileParse, HostileCountsAndIndicesFailWithoutTouchingMemory)
     hugeCount.replace(hugeCount.find(" 3;\n 0.0"), 3, " 99999999;");
     EXPECT_EQ(Parse(m, hugeCount), 0);
     // Cut anywhere, the text never parses past its end.
-    for (size_t cut = 0; cut < std::string(kPlain).size() - 20; cut += 7) EXPECT_EQ(Parse(m, std::string(kPlain, cut)), 0) << cut;
+    for (size_t cut = 0; cut < std::string(kPlain).size() - 20; cut += 7)
+        EXPECT_EQ(Parse(m, std::string(kPlain, cut)), 0) << cut;
     EXPECT_EQ(m.Vertices, nullptr);
     EXPECT_EQ(m.VertexCount, 0);
 }

@@ -20,9 +20,9 @@ struct Point {
 // The generated pitch's markings at the low-x end: the goal line, the penalty area and the goal
 // area, on the ground.
 const Point kLines[][2] = {
-    {{4.5f, 0.f, 4.58f}, {4.5f, 0.f, 79.54f}},      {{4.5f, 0.f, 21.94f}, {20.94f, 0.f, 21.94f}},
-    {{4.5f, 0.f, 62.14f}, {20.94f, 0.f, 62.14f}},   {{20.94f, 0.f, 21.94f}, {20.94f, 0.f, 62.14f}},
-    {{4.5f, 0.f, 33.53f}, {10.0f, 0.f, 33.53f}},    {{4.5f, 0.f, 51.85f}, {10.0f, 0.f, 51.85f}},
+    {{4.5f, 0.f, 4.58f}, {4.5f, 0.f, 79.54f}},    {{4.5f, 0.f, 21.94f}, {20.94f, 0.f, 21.94f}},
+    {{4.5f, 0.f, 62.14f}, {20.94f, 0.f, 62.14f}}, {{20.94f, 0.f, 21.94f}, {20.94f, 0.f, 62.14f}},
+    {{4.5f, 0.f, 33.53f}, {10.0f, 0.f, 33.53f}},  {{4.5f, 0.f, 51.85f}, {10.0f, 0.f, 51.85f}},
     {{10.0f, 0.f, 33.53f}, {10.0f, 0.f, 51.85f}},
 };
 
@@ -53,8 +53,9 @@ protected:
         ASSERT_LT(LoadMesh("xdata\\pitch.x"), MESH_NONE);
         ASSERT_LT(LoadTextureHolder("textures\\pitch.jpg"), MESH_NONE);
         // Where the match's placement list puts it.
-        ASSERT_LT(CreateModelInstance("xdata\\pitch.x", "textures\\pitch.jpg", 59.525f, 0.f, 42.06f, 0.f, 0.f, 0.f, 1.f),
-                  INSTANCE_NONE);
+        ASSERT_LT(
+            CreateModelInstance("xdata\\pitch.x", "textures\\pitch.jpg", 59.525f, 0.f, 42.06f, 0.f, 0.f, 0.f, 1.f),
+            INSTANCE_NONE);
     }
 
     // Of the points along the markings that lie between just past the near plane and 30 units in

@@ -30,10 +30,7 @@ protected:
     {
         return CreateModelInstance("xdata\\squarecf.x", "", x, y, z, 0.f, 0.f, 0.f, 1.f);
     }
-    static bool Drawn(int index)
-    {
-        return std::find(DrawList, DrawList + DrawCount, index) != DrawList + DrawCount;
-    }
+    static bool Drawn(int index) { return std::find(DrawList, DrawList + DrawCount, index) != DrawList + DrawCount; }
     static void Frame() { RenderEngineFrame(); }
 };
 }  // namespace

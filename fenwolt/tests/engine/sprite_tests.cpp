@@ -97,7 +97,7 @@ TEST_F(SpriteTest, FixedColoursSurviveAlignmentAndLeaveTheFontAlone)
     Sprite* s = TheApp.SpriteTable[4];
     std::vector<ScreenVertex> v = Vertices(s);
     ASSERT_EQ(v.size(), 60u);
-    EXPECT_EQ(v[0].colour, 0xFF000000u);   // shadow pass
+    EXPECT_EQ(v[0].colour, 0xFF000000u);      // shadow pass
     EXPECT_EQ(v.back().colour, 0xFFFFFF00u);  // text pass
     const int width = s->ScreenRect.right - s->ScreenRect.left;
     EXPECT_NEAR(s->ScreenRect.left, 400 - width / 2, 1);

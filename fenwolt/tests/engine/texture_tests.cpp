@@ -93,8 +93,8 @@ TEST(TgaDecode, RunAndRawPacketsAndRowEnds)
 TEST(TgaDecode, SkipsImageIdAndColourMap)
 {
     std::vector<uint8_t> t = TgaHeader(2, 24, 1, 1, 0x20, 3, 1, 2, 24);
-    Append(t, {9, 9, 9});              // image id
-    Append(t, {7, 7, 7, 7, 7, 7});     // two map entries of 3 bytes
+    Append(t, {9, 9, 9});           // image id
+    Append(t, {7, 7, 7, 7, 7, 7});  // two map entries of 3 bytes
     Append(t, {1, 2, 3});
     DecodedPicture p;
     ASSERT_TRUE(Decode(t, p));
@@ -129,7 +129,8 @@ TEST_F(TextureLoadTest, PicturesLandUprightInTheTopLeftOfAPaddedTexture)
     // 100 x 60 bottom-up: the bottom stored row red, all others blue.
     std::vector<uint8_t> t = TgaHeader(2, 24, 100, 60, 0);
     for (int row = 0; row < 60; ++row)
-        for (int x = 0; x < 100; ++x) Append(t, row == 0 ? std::initializer_list<int>{0, 0, 255} : std::initializer_list<int>{255, 0, 0});
+        for (int x = 0; x < 100; ++x)
+            Append(t, row == 0 ? std::initializer_list<int>{0, 0, 255} : std::initializer_list<int>{255, 0, 0});
     dir.Write("pic.tga", std::string(t.begin(), t.end()));
     IDirect3DTexture8* texture = nullptr;
     TextureTargetInfo info;
@@ -153,8 +154,10 @@ TEST_F(TextureLoadTest, PicturesLandUprightInTheTopLeftOfAPaddedTexture)
     EXPECT_EQ(info.Format, D3DFMT_R5G6B5);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    auto word = [&](int x, int y) { return reinterpret_cast<const uint16_t*>((const uint8_t*)locked.pBits + y * locked.Pitch)[x]; };
-    EXPECT_EQ(word(0, 0), 0x001F);   // blue at the top
+    auto word = [&](int x, int y) {
+        return reinterpret_cast<const uint16_t*>((const uint8_t*)locked.pBits + y * locked.Pitch)[x];
+    };
+    EXPECT_EQ(word(0, 0), 0x001F);    // blue at the top
     EXPECT_EQ(word(99, 59), 0xF800);  // the red stored row at the bottom of the picture
     texture->UnlockRect(0);
     texture->Release();

@@ -65,9 +65,9 @@ protected:
     int Run(const std::string& script, const char* name)
     {
         const std::string base(name);
-        const int code = RunScriptedProgram(kProgram, dir, script, 50,
-                                            {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, base + ".txt",
-                                            base + ".log");
+        const int code =
+            RunScriptedProgram(kProgram, dir, script, 50, {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"},
+                               base + ".txt", base + ".log");
         log = FileText(dir / (base + ".log"));
         return code;
     }
@@ -91,33 +91,33 @@ std::string FirstRun()
 {
     std::string s;
     auto at = [&](int frame, const std::string& event) { s += std::to_string(frame) + " " + event + "\n"; };
-    at(5, "click 400 300");            // the intro's blocks give way to the title
-    at(10, "click 400 300");           // the title gives way to the start menu
+    at(5, "click 400 300");   // the intro's blocks give way to the title
+    at(10, "click 400 300");  // the title gives way to the start menu
     at(120, "screenshot 01_start.png");
-    at(122, "click 130 305");          // START
+    at(122, "click 130 305");  // START
     at(125, "screenshot 02_game_type.png");
-    at(127, "click 400 108");          // Single Exhibition Match
-    at(130, "click 430 198");          // minutes per half: 45 wraps to 3
+    at(127, "click 400 108");  // Single Exhibition Match
+    at(130, "click 430 198");  // minutes per half: 45 wraps to 3
     at(132, "screenshot 03_exhibition.png");
-    at(135, "click 400 268");          // START MATCH
-    at(140, "click 213 116");          // the keeper's speed up one step
+    at(135, "click 400 268");  // START MATCH
+    at(140, "click 213 116");  // the keeper's speed up one step
     at(142, "move 213 116");
     at(145, "screenshot 04_squad_editor.png");
-    at(147, "click 670 545");          // START MATCH: the computer's squad is set up, loading follows
+    at(147, "click 670 545");  // START MATCH: the computer's squad is set up, loading follows
     at(150, "screenshot 05_loading.png");
     at(400, "screenshot 06_match.png");
     for (int f = 410; f < 1000; f += 12) at(f, "key VK_SPACE");
     // A pause in phase 0: the System button opens the menu (tried until a walk-in is over).
     for (int f = 1100; f < 1390; f += 40) at(f, "click 760 485");
-    at(1400, "click 160 198");         // Slot 1
+    at(1400, "click 160 198");  // Slot 1
     at(1405, "screenshot 07_system_menu.png");
-    at(1410, "click 650 508");         // Return
+    at(1410, "click 650 508");  // Return
     for (int f = 1430; f < 7000; f += 12) at(f, "key VK_SPACE");
     at(7050, "screenshot 08_result.png");
-    at(7055, "click 707 545");         // Team Stats
+    at(7055, "click 707 545");  // Team Stats
     at(7060, "screenshot 09_team_stats.png");
-    at(7065, "click 707 575");         // Return to the result
-    at(7070, "click 707 575");         // Continue to the start menu
+    at(7065, "click 707 575");  // Return to the result
+    at(7070, "click 707 575");  // Continue to the start menu
     at(7075, "screenshot 10_start_again.png");
     at(7080, "key alt+X");
     return s;
@@ -129,15 +129,15 @@ std::string SecondRun()
     auto at = [&](int frame, const std::string& event) { s += std::to_string(frame) + " " + event + "\n"; };
     at(5, "click 400 300");
     at(10, "click 400 300");
-    at(120, "click 340 305");          // LOAD
+    at(120, "click 340 305");  // LOAD
     at(125, "screenshot 11_load_game.png");
-    at(127, "click 160 198");          // Slot 1
+    at(127, "click 160 198");  // Slot 1
     at(130, "screenshot 12_loading.png");
     at(400, "screenshot 13_loaded_match.png");
-    at(410, "click 760 485");          // System
-    at(415, "click 160 218");          // Slot 2
+    at(410, "click 760 485");  // System
+    at(415, "click 160 218");  // Slot 2
     at(420, "screenshot 14_saved_again.png");
-    at(425, "click 650 508");          // Return
+    at(425, "click 650 508");  // Return
     at(430, "key alt+X");
     return s;
 }
@@ -172,9 +172,9 @@ TEST_F(CompetitionEndToEnd, AnExhibitionPlayedSavedResultedAndLoadedAgain)
     EXPECT_EQ(I32At(saved, 6649), 1) << "saved in the first half";
     EXPECT_GT(I32At(saved, 6641) * 60 + I32At(saved, 6645), 0) << "after some play";
 
-    for (const char* file : {"01_start.png", "02_game_type.png", "03_exhibition.png", "04_squad_editor.png",
-                             "05_loading.png", "06_match.png", "07_system_menu.png", "08_result.png",
-                             "09_team_stats.png", "10_start_again.png"}) {
+    for (const char* file :
+         {"01_start.png", "02_game_type.png", "03_exhibition.png", "04_squad_editor.png", "05_loading.png",
+          "06_match.png", "07_system_menu.png", "08_result.png", "09_team_stats.png", "10_start_again.png"}) {
         EXPECT_TRUE(Load(file).ok) << file;
     }
     EXPECT_TRUE(IsPlainBackground(Load("03_exhibition.png")));
@@ -194,8 +194,12 @@ TEST_F(CompetitionEndToEnd, AnExhibitionPlayedSavedResultedAndLoadedAgain)
     ASSERT_EQ(again.size(), 23924u) << "the loaded game saved into slot 2";
     EXPECT_EQ(I32At(again, 260), 1);
     // The loaded match is the saved one: score, clock, phase, competition, names and squads.
-    for (auto [from, to] : {std::pair<size_t, size_t>{296, 304}, {6613, 6617}, {6641, 6653}, {13634, 22886},
-                            {22890, 23678}, {23879, 23884}}) {
+    for (auto [from, to] : {std::pair<size_t, size_t>{296, 304},
+                            {6613, 6617},
+                            {6641, 6653},
+                            {13634, 22886},
+                            {22890, 23678},
+                            {23879, 23884}}) {
         EXPECT_EQ(saved.substr(from, to - from), again.substr(from, to - from)) << "bytes " << from << ".." << to;
     }
 }

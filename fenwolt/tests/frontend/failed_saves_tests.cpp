@@ -101,8 +101,8 @@ public:
         entered_ = true;
         const std::string path = std::filesystem::absolute(folder).string();
         mounted_ = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                   mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+            mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
     ~ReadOnlyDisk()
     {
@@ -298,8 +298,7 @@ TEST_F(FailedSaves, AFolderInTheWayOfTheNewFileIsAFileThatCouldNotBeWritten)
     std::filesystem::create_directories(inside);
     SetScreen(ScreenId::SaveTeam);
     ClickSprite(kSlotButtons + 8);
-    ExpectBox("The team was not saved.", "The file could not be written.", "The slot stays empty.",
-              kSlotButtons + 8);
+    ExpectBox("The team was not saved.", "The file could not be written.", "The slot stays empty.", kSlotButtons + 8);
     EXPECT_TRUE(std::filesystem::is_directory(inside));
     PressOk();
 }

@@ -86,20 +86,20 @@ TEST_F(FrontEndEndToEnd, IntroTitleStartMenuOptionsCreditsAndLeaving)
                          "850 screenshot title.png\n"
                          "860 key VK_SPACE\n"
                          "880 screenshot start.png\n"
-                         "890 click 500 308\n"            // OPTIONS
-                         "910 click 402 209\n"            // the volume bar's first pixel
-                         "920 click 415 181\n"            // effects off
+                         "890 click 500 308\n"  // OPTIONS
+                         "910 click 402 209\n"  // the volume bar's first pixel
+                         "920 click 415 181\n"  // effects off
                          "940 screenshot options.png\n"
-                         "950 click 390 331\n"            // Credits
+                         "950 click 390 331\n"  // Credits
                          "980 screenshot credits.png\n"
-                         "990 click 690 561\n"            // Return
+                         "990 click 690 561\n"  // Return
                          "1010 move 700 308\n"
-                         "1020 click 700 308\n"           // EXIT, on the release
+                         "1020 click 700 308\n"  // EXIT, on the release
                          "1040 screenshot confirm.png\n"
-                         "1050 click 490 313\n"           // No
+                         "1050 click 490 313\n"  // No
                          "1070 screenshot start2.png\n"
                          "1080 click 700 308\n"
-                         "1100 click 310 313\n"           // Yes
+                         "1100 click 310 313\n"  // Yes
                          "1400 quit\n");
     EXPECT_EQ(code, 0) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::unique_ptr<SavedGameState, void (*)(SavedGameState*)> state(NewSavedGameState(), DeleteSavedGameState);
     SaveHeader header{};
-    if (ParseSaveHeader(data, size, header) && strnlen(header.timeText, sizeof header.timeText) >= sizeof header.timeText)
+    if (ParseSaveHeader(data, size, header) &&
+        strnlen(header.timeText, sizeof header.timeText) >= sizeof header.timeText)
         std::abort();
     if (!ParseSavedGame(data, size, *state)) return 0;
     auto file = std::make_unique<SavedGameFile>();

@@ -27,8 +27,7 @@ void FrontEndInputTest::SetUp()
 {
     const std::filesystem::path data = DataSetDir();
     std::error_code ec;
-    for (const char* file : {"english.txt", "lang.txt"})
-        std::filesystem::copy_file(data / file, dir.Path() / file, ec);
+    for (const char* file : {"english.txt", "lang.txt"}) std::filesystem::copy_file(data / file, dir.Path() / file, ec);
     std::filesystem::create_directories(dir.Path() / "saves");
     platform_detail::ResetInputState();
     EngineAppTest::SetUp();

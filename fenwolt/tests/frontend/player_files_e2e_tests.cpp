@@ -195,7 +195,8 @@ TEST_F(PlayerFilesEndToEnd, AMissingOrCutFileOfTheDataSetIsNamedAndTheProgramFai
         case Damage::Cut: fs::resize_file(file, fs::file_size(file) / 2); break;
         case Damage::CountTooLarge:
             std::ofstream(file, std::ios::binary | std::ios::trunc)
-                << FileText(kept).substr(0, 17) << "Mesh {\n999999999;\n" << noiseBytes(4000);
+                << FileText(kept).substr(0, 17) << "Mesh {\n999999999;\n"
+                << noiseBytes(4000);
             break;
         case Damage::Noise: std::ofstream(file, std::ios::binary | std::ios::trunc) << noiseBytes(3000); break;
         }

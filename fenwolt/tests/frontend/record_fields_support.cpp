@@ -58,7 +58,10 @@ private:
 class RecordImage : public FieldVisitor {
 public:
     void Int(const std::string& name, int32_t& v, int32_t, int32_t) override { Add(name, &v, sizeof v); }
-    void Choice(const std::string& name, int32_t& v, std::initializer_list<int32_t>) override { Add(name, &v, sizeof v); }
+    void Choice(const std::string& name, int32_t& v, std::initializer_list<int32_t>) override
+    {
+        Add(name, &v, sizeof v);
+    }
     void Instance(const std::string& name, int32_t& v, int32_t) override { Add(name, &v, sizeof v); }
     void Switch(const std::string& name, int32_t& v) override { Add(name, &v, sizeof v); }
     void Flag(const std::string& name, uint8_t& v) override { Add(name, &v, sizeof v); }
@@ -136,7 +139,8 @@ void Squad(FieldVisitor& visit, const std::string& name, TeamSquad& squad)
         visit.Int(n + ".gamesPlayed", p.gamesPlayed, 0, kManyGoals);
         Stats(visit, n + ".career", p.career);
         Stats(visit, n + ".lastMatch", p.lastMatch);
-        Each(n + ".reserved", p.reserved, [&](const std::string& r, int32_t& v) { visit.Int(r, v, -kManyPoints, kManyPoints); });
+        Each(n + ".reserved", p.reserved,
+             [&](const std::string& r, int32_t& v) { visit.Int(r, v, -kManyPoints, kManyPoints); });
     }
 }
 
@@ -255,7 +259,8 @@ void WalkSavedGame(FieldVisitor& visit)
     Each("FormationTables.z", FormationTables.z, number);
     Each("FormationTables.role", FormationTables.role,
          [&](const std::string& n, int32_t& v) { visit.Int(n, v, ROLE_KEEPER, ROLE_ATT); });
-    Each("FormationTables.wingFlag", FormationTables.wingFlag, [&](const std::string& n, int32_t& v) { visit.Switch(n, v); });
+    Each("FormationTables.wingFlag", FormationTables.wingFlag,
+         [&](const std::string& n, int32_t& v) { visit.Switch(n, v); });
     index("SelectedPlayer", SelectedPlayer);
     index("LastSelectedHome", LastSelectedHome);
     index("LastSelectedAway", LastSelectedAway);
@@ -300,7 +305,8 @@ void WalkSavedGame(FieldVisitor& visit)
     for (int i = 0; i < PLAYER_COUNT; ++i) Pose(visit, At("pose of player", i), MatchPlayers[i].model, true);
     Pose(visit, "pose of the ball", TheBall.model, false);
     visit.Int("Competition.gameMode", Competition.gameMode, MODE_EXHIBITION, MODE_LEAGUE);
-    for (int side = 0; side < 2; ++side) visit.Text(At("TeamNames", side), TeamNames[side], TEAM_NAME_SIZE, TEAM_NAME_SIZE - 1);
+    for (int side = 0; side < 2; ++side)
+        visit.Text(At("TeamNames", side), TeamNames[side], TEAM_NAME_SIZE, TEAM_NAME_SIZE - 1);
     Squad(visit, "TeamSquads[0]", TeamSquads[0]);
     Squad(visit, "TeamSquads[1]", TeamSquads[1]);
     Each("MatchSetup.kitChoice", MatchSetup.kitChoice,
@@ -312,7 +318,8 @@ void WalkSavedGame(FieldVisitor& visit)
     visit.Int("Competition.leagueMatch", Competition.leagueMatch, 0, LEAGUE_MATCHES);
     LeagueRows(visit);
     visit.Int("MatchSetup.managers", MatchSetup.managers, 1, 2);
-    Each("SubstitutionsMade", SubstitutionsMade, [&](const std::string& n, int32_t& v) { visit.Int(n, v, 0, MAX_SUBSTITUTIONS); });
+    Each("SubstitutionsMade", SubstitutionsMade,
+         [&](const std::string& n, int32_t& v) { visit.Int(n, v, 0, MAX_SUBSTITUTIONS); });
     for (int side = 0; side < 2; ++side)
         Each(At("BenchSlotUsed", side), BenchSlotUsed[side],
              [&](const std::string& n, int32_t& v) { visit.Int(n, v, 0, MAX_SUBSTITUTIONS); });
@@ -430,7 +437,7 @@ std::string RecordImage::Named(const RecordImage& other, bool same) const
     constexpr size_t kNamed = 8;
     if (fields_.size() != other.fields_.size())
         return "the images hold " + std::to_string(fields_.size()) + " and " + std::to_string(other.fields_.size()) +
-               " fields";
+            " fields";
     std::string out;
     size_t found = 0;
     for (size_t i = 0; i < fields_.size(); ++i) {

@@ -138,7 +138,9 @@ TEST_F(Temporaries, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     ASSERT_TRUE(SaveTeam(1));
     const std::string second = FileText("saves/sav1.tem");
     // The time of saving is part of the file: the copies keep their own.
-    auto teamName = [](const std::string& bytes) { return std::string(bytes.c_str() + 272, strnlen(bytes.c_str() + 272, 12)); };
+    auto teamName = [](const std::string& bytes) {
+        return std::string(bytes.c_str() + 272, strnlen(bytes.c_str() + 272, 12));
+    };
 
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);

@@ -49,7 +49,7 @@ std::string AgainstImage(const std::string& name, const Bytes& written)
     size_t at = 0;
     while (at < common && image[at] == written[at]) ++at;
     return name + ": " + std::to_string(written.size()) + " bytes written, " + std::to_string(image.size()) +
-           " stamped, first apart at byte " + std::to_string(at) + " (written copy: " + out.string() + ")";
+        " stamped, first apart at byte " + std::to_string(at) + " (written copy: " + out.string() + ")";
 }
 
 // Every field its own value from one running count, within the range its reader takes; `base`
@@ -240,9 +240,9 @@ TEST_F(StampedBytes, TheWordsACaptureFixesAreReadAndWrittenAsTheyStand)
     const auto put = [&](size_t at, int32_t v) {
         for (int i = 0; i < 4; ++i) image[at + (size_t)i] = (uint8_t)((uint32_t)v >> (8 * i));
     };
-    image[6408] = 1;       // the orders flag
+    image[6408] = 1;        // the orders flag
     put(23822, 0x1234567);  // the reserved word before the kick flag
-    image[23826] = 0;      // the kick flag
+    image[23826] = 0;       // the kick flag
     for (int32_t word = 2; word < 10; ++word) put(23884 + 4 * (size_t)word, -1000 * word - word);
     StatePtr read = NewState();
     ASSERT_TRUE(ParseSavedGame(image.data(), image.size(), *read));
@@ -277,8 +277,9 @@ TEST_F(StampedBytes, ATeamFileIsWrittenAsTheStampedImageAndReadBackToItsValues)
     std::memcpy(back.name, read.teamName, sizeof back.name);
     back.squad = read.squad;
     back.kitChoice = read.kitChoice;
-    EXPECT_EQ(ImageOf([&](FieldVisitor& v) { WalkTeam(v, back); }).Differences(
-                  ImageOf([&](FieldVisitor& v) { WalkTeam(v, staged); })),
+    EXPECT_EQ(ImageOf([&](FieldVisitor& v) {
+                  WalkTeam(v, back);
+              }).Differences(ImageOf([&](FieldVisitor& v) { WalkTeam(v, staged); })),
               "");
     uint8_t again[TeamFile::kSize];
     EncodeTeamFile(read, again);

@@ -239,8 +239,8 @@ protected:
 
 TEST_F(SavedGameFields, EveryFieldComesBackAsItWasSavedAndInItsOwnPlace)
 {
-    const RoundTripResult r =
-        RoundTripEveryField(WalkSavedGame, [] { return SaveGame(3); }, [] { return LoadSavedGame(3); }, ScrubPoses);
+    const RoundTripResult r = RoundTripEveryField(
+        WalkSavedGame, [] { return SaveGame(3); }, [] { return LoadSavedGame(3); }, ScrubPoses);
     EXPECT_EQ(r.faults, "");
     EXPECT_GT(r.fields, 5000);
 }
@@ -315,8 +315,8 @@ TEST_F(SavedGameFields, EveryTwoFieldsAreSavedWithDifferentValuesOnSomePage)
 
     FieldPages team;
     const auto walkTeam = [](FieldVisitor& visit) { WalkTeam(visit, TeamStaging); };
-    const RoundTripResult t =
-        RoundTripEveryField(walkTeam, [&] { return team.Page(walkTeam), SaveTeam(4); }, [] { return LoadTeam(4); });
+    const RoundTripResult t = RoundTripEveryField(
+        walkTeam, [&] { return team.Page(walkTeam), SaveTeam(4); }, [] { return LoadTeam(4); });
     ASSERT_EQ(t.faults, "");
     EXPECT_EQ(team.Alike(), "");
 }
@@ -560,7 +560,8 @@ TEST_F(SaveSlots, DamagedTeamFilesLoadNothing)
 TEST(SavedFilesOfThisBuild, TheStoredCorpusFilesStillLoad)
 {
     ResetFrontEndState();
-    const Bytes game = FileBytes(std::filesystem::path(SOURCE_ROOT) / "fenwolt/tests/frontend/corpus_savegame/league_match.sav");
+    const Bytes game =
+        FileBytes(std::filesystem::path(SOURCE_ROOT) / "fenwolt/tests/frontend/corpus_savegame/league_match.sav");
     std::unique_ptr<SavedGameState, void (*)(SavedGameState*)> s(NewSavedGameState(), DeleteSavedGameState);
     ASSERT_TRUE(ParseSavedGame(game.data(), game.size(), *s));
     ApplySavedGame(*s);
@@ -569,7 +570,8 @@ TEST(SavedFilesOfThisBuild, TheStoredCorpusFilesStillLoad)
     EXPECT_EQ(MatchSetup.difficulty, 6);
     EXPECT_EQ(Minute, 12);
     EXPECT_STREQ(MatchPlayers[21].name, "N21");
-    const Bytes team = FileBytes(std::filesystem::path(SOURCE_ROOT) / "fenwolt/tests/frontend/corpus_teamfile/team.tem");
+    const Bytes team =
+        FileBytes(std::filesystem::path(SOURCE_ROOT) / "fenwolt/tests/frontend/corpus_teamfile/team.tem");
     TeamFile t{};
     ASSERT_TRUE(ParseTeamFile(team.data(), team.size(), t));
     EXPECT_STREQ(t.teamName, "Corpus XI");
@@ -650,4 +652,3 @@ TEST_F(SlotLists, EverySlotEndsWellBeforeItsLabel)
         if (l.popUp) ClosePopupScreen();
     }
 }
-

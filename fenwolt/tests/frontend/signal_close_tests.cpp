@@ -71,7 +71,8 @@ int RunUntilSignalled(const fs::path& dir, const std::string& script, const char
     }
     kill(pid, signal);
     for (int i = 0; i < 1200; ++i) {
-        if (ended()) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (ended())
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     kill(pid, SIGKILL);

@@ -278,12 +278,18 @@ TEST(EditorComputer, EveryFormationVariantStaysOnThePitch)
         // The variants are told apart by their roles and spots.
         const SquadPlayer& s1 = Player(1, 1);
         const SquadPlayer& s7 = Player(1, 7);
-        if (s1.role == ROLE_MID) seen[4] = true;
-        else if (s7.role == ROLE_ATT) seen[5] = true;
-        else if (s7.role == ROLE_DEF) seen[3] = true;
-        else if (std::fabs(s1.formationX - 30.7f) < 0.01f) seen[1] = true;
-        else if (std::fabs(s1.formationX - 24.7f) < 0.01f) seen[2] = true;
-        else if (s1.formationX == 23.f) seen[0] = true;
+        if (s1.role == ROLE_MID)
+            seen[4] = true;
+        else if (s7.role == ROLE_ATT)
+            seen[5] = true;
+        else if (s7.role == ROLE_DEF)
+            seen[3] = true;
+        else if (std::fabs(s1.formationX - 30.7f) < 0.01f)
+            seen[1] = true;
+        else if (std::fabs(s1.formationX - 24.7f) < 0.01f)
+            seen[2] = true;
+        else if (s1.formationX == 23.f)
+            seen[0] = true;
         EXPECT_GE(defenders, 2);
         EXPECT_GE(attackers, 2);
     }
@@ -294,8 +300,8 @@ TEST(EditorKits, ListedInNameOrderWithDefaultsAndSafeWrapping)
 {
     ResetFrontEndState();
     ScratchDirectory dir("fe-kits");
-    for (const char* name : {"kit/kitwwpw.tga", "kit/KITrrpw.tga", "kit/kitbbpb.tga", "kit/kitaa.tga",
-                             "kit/other.tga", "kit/kitnot.jpg", "kit/kitzz.TGA"})
+    for (const char* name : {"kit/kitwwpw.tga", "kit/KITrrpw.tga", "kit/kitbbpb.tga", "kit/kitaa.tga", "kit/other.tga",
+                             "kit/kitnot.jpg", "kit/kitzz.TGA"})
         dir.Write(name, "x");
     ListKits();
     ASSERT_EQ(KitTable.count, 5);

@@ -53,8 +53,9 @@ TEST_F(StatsScreen, TheViewSwitchIsRememberedAndReturnGoesToTheModesScreen)
     SetScreen(ScreenId::TeamStats);
     EXPECT_EQ(SpriteText(20), "TEAM STATS - CAREER") << "the switch survives between visits";
 
-    for (auto [mode, screen] : {std::pair{MODE_EXHIBITION, ScreenId::ExhibitionResult},
-                                std::pair{MODE_CUP, ScreenId::CupResult}, std::pair{MODE_LEAGUE, ScreenId::LeagueSetup}}) {
+    for (auto [mode, screen] :
+         {std::pair{MODE_EXHIBITION, ScreenId::ExhibitionResult}, std::pair{MODE_CUP, ScreenId::CupResult},
+          std::pair{MODE_LEAGUE, ScreenId::LeagueSetup}}) {
         Competition.gameMode = mode;
         SetScreen(ScreenId::TeamStats);
         ClickSprite(200);

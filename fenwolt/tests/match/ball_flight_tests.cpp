@@ -75,7 +75,7 @@ TEST_F(BallTest, KickKindsChangeAfterTenAndThirtyUnits)
 
 TEST_F(BallTest, DirectionPenaltyThresholds)
 {
-    MatchPlayers[5].attributes[ATTR_PASS_SHORT] = 0.f;    // short skill 50
+    MatchPlayers[5].attributes[ATTR_PASS_SHORT] = 0.f;     // short skill 50
     MatchPlayers[5].attributes[ATTR_PASS_MEDIUM] = 100.f;  // medium skill 100
     auto kickAt = [&](float length, float angle, uint32_t seed) {
         SetUpKick(length * std::sin(angle + 1.5707963f), length * std::cos(angle + 1.5707963f));

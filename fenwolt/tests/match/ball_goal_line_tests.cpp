@@ -130,9 +130,11 @@ protected:
     {
         const float r = radius_;
         auto never = [](float s) { return s < 0.f ? 1e9f : s; };
-        const float crossEarliest = never(FirstAlong(c, [&](const D3DVECTOR& p) { return OverGoalLine(p, r + MARGIN); }));
+        const float crossEarliest =
+            never(FirstAlong(c, [&](const D3DVECTOR& p) { return OverGoalLine(p, r + MARGIN); }));
         const float crossLatest = never(FirstAlong(c, [&](const D3DVECTOR& p) { return OverGoalLine(p, r - MARGIN); }));
-        const float frameEarliest = never(FirstAlong(c, [&](const D3DVECTOR& p) { return TouchesFrame(p, r + MARGIN); }));
+        const float frameEarliest =
+            never(FirstAlong(c, [&](const D3DVECTOR& p) { return TouchesFrame(p, r + MARGIN); }));
         const float frameLatest = never(FirstAlong(c, [&](const D3DVECTOR& p) { return TouchesFrame(p, r - MARGIN); }));
         if (frameLatest < 1e9f && frameLatest + 0.01f < crossEarliest) return AtTheLine::OnTheFrame;
         if (frameEarliest < 1e9f && frameEarliest <= crossLatest + 0.01f) return AtTheLine::TooClose;
@@ -287,12 +289,12 @@ TEST_F(GoalLineTest, ShotsOverTheBarOrWideAreOutWhicheverStepCrossesTheLine)
                 // Every other shot took a defender's touch on its way: a corner, not a goal kick.
                 const bool deflected = ++n % 2 == 0;
                 const Result r = Play(attackers, s, (deflected ? defenders : attackers) + 1, step);
-                const bool right =
-                    !r.goal && !r.flying && r.rebounds == 0 && std::fabs(r.ball.y - BALL_REST_HEIGHT) < 1e-4f &&
+                const bool right = !r.goal && !r.flying && r.rebounds == 0 &&
+                    std::fabs(r.ball.y - BALL_REST_HEIGHT) < 1e-4f &&
                     (deflected ? r.stop == STOP_CORNER && r.restartSide == attackers &&
-                                     (r.ball.z == CORNER_LOW_Z || r.ball.z == CORNER_HIGH_Z)
+                             (r.ball.z == CORNER_LOW_Z || r.ball.z == CORNER_HIGH_Z)
                                : r.stop == STOP_GOAL_KICK && r.restartSide == defenders &&
-                                     r.ball.x == (highEnd ? GOAL_KICK_HIGH_X : GOAL_KICK_LOW_X));
+                             r.ball.x == (highEnd ? GOAL_KICK_HIGH_X : GOAL_KICK_LOW_X));
                 if (!right && wrong++ == 0) first = Describe(s, step, r);
             }
             EXPECT_GT(over, 300);
@@ -474,8 +476,8 @@ TEST_F(GoalLineTest, TheFrameTheScenePlacedIsTouchedAtItsPostsAndBar)
         float x, y, z;
     };
     const Spot touching[] = {
-        {GOAL_LINE_LOW_X + r, 1.f, GOAL_MOUTH_LOW_Z - 0.06f},  {GOAL_LINE_LOW_X + r, 1.f, GOAL_MOUTH_HIGH_Z + 0.06f},
-        {GOAL_LINE_LOW_X + r, CROSSBAR_HEIGHT, 42.f},          {GOAL_LINE_HIGH_X - r, 1.f, GOAL_MOUTH_LOW_Z - 0.06f},
+        {GOAL_LINE_LOW_X + r, 1.f, GOAL_MOUTH_LOW_Z - 0.06f},   {GOAL_LINE_LOW_X + r, 1.f, GOAL_MOUTH_HIGH_Z + 0.06f},
+        {GOAL_LINE_LOW_X + r, CROSSBAR_HEIGHT, 42.f},           {GOAL_LINE_HIGH_X - r, 1.f, GOAL_MOUTH_LOW_Z - 0.06f},
         {GOAL_LINE_HIGH_X - r, 1.f, GOAL_MOUTH_HIGH_Z + 0.06f}, {GOAL_LINE_HIGH_X - r, CROSSBAR_HEIGHT + r, 44.f},
     };
     ModelInstance* ball = BallModel();
@@ -483,8 +485,10 @@ TEST_F(GoalLineTest, TheFrameTheScenePlacedIsTouchedAtItsPostsAndBar)
         ball->Position = D3DVECTOR{s.x, s.y, s.z};
         EXPECT_TRUE(CheckGoalFrameHit()) << s.x << ", " << s.y << ", " << s.z;
     }
-    const Spot clear[] = {{GOAL_LINE_LOW_X + r, 1.f, 42.f}, {GOAL_LINE_HIGH_X - r, 1.f, 42.f},
-                          {GOAL_LINE_LOW_X + r, 3.2f, 42.f}, {CENTRE_X, BALL_REST_HEIGHT, CENTRE_Z},
+    const Spot clear[] = {{GOAL_LINE_LOW_X + r, 1.f, 42.f},
+                          {GOAL_LINE_HIGH_X - r, 1.f, 42.f},
+                          {GOAL_LINE_LOW_X + r, 3.2f, 42.f},
+                          {CENTRE_X, BALL_REST_HEIGHT, CENTRE_Z},
                           {GOAL_LINE_LOW_X + 0.5f, 1.f, GOAL_MOUTH_LOW_Z - 0.06f}};
     for (const Spot& s : clear) {
         ball->Position = D3DVECTOR{s.x, s.y, s.z};

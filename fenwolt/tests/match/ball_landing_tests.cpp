@@ -188,8 +188,8 @@ TEST(BallLandingMatches, NoMovingPhaseEndsWithTheBallUpInTheAir)
                             lofted += loft > 20;
                         }
                     } else {
-                        matchdrive::PlayHomeTurn(seed % 2 ? matchdrive::HomeScript::Random : matchdrive::HomeScript::Chasing,
-                                                 rng);
+                        matchdrive::PlayHomeTurn(
+                            seed % 2 ? matchdrive::HomeScript::Random : matchdrive::HomeScript::Chasing, rng);
                     }
                     matchdrive::EndTurn();
                     acted = true;

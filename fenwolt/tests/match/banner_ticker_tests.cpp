@@ -172,8 +172,11 @@ TEST_F(BannerTest, TheTurnBannerSaysWhoseTurnItIsAndWhatTheSelectedPlayerDoes)
     const struct {
         int32_t phase, managers;
         const char* text;
-    } cases[] = {{0, 1, "Harrowby to Move..."}, {1, 1, "Harrowby Moving..."}, {2, 1, "Oskel Thinking..."},
-                 {2, 2, "Oskel to Move..."},    {3, 2, "Oskel Moving..."}};
+    } cases[] = {{0, 1, "Harrowby to Move..."},
+                 {1, 1, "Harrowby Moving..."},
+                 {2, 1, "Oskel Thinking..."},
+                 {2, 2, "Oskel to Move..."},
+                 {3, 2, "Oskel Moving..."}};
     for (const auto& c : cases) {
         TurnPhase = c.phase;
         MatchSetup.managers = c.managers;

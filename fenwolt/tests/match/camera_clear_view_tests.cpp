@@ -63,7 +63,7 @@ bool Named(const ModelInstance& m, const char* mesh) { return std::strcmp(m.Name
 bool StandsUpAndMoves(const ModelInstance& m)
 {
     return Named(m, "xdata\\player.x") || Named(m, "xdata\\number.x") || Named(m, "xdata\\arrowd.x") ||
-           Named(m, "xdata\\arrowup.x") || Named(m, "xdata\\arrow.x");
+        Named(m, "xdata\\arrowup.x") || Named(m, "xdata\\arrow.x");
 }
 
 void ViewAndProjection(D3DXMATRIX& view, D3DXMATRIX& projection)
@@ -233,9 +233,9 @@ struct Pointer {
     const char* name;
     int x, y;
 };
-const Pointer kPointers[] = {{"bottom", 400, 599},       {"top", 400, 0},           {"left", 0, 300},
-                             {"right", 799, 300},        {"top left", 0, 0},        {"top right", 799, 0},
-                             {"bottom left", 0, 599},    {"bottom right", 799, 599}};
+const Pointer kPointers[] = {{"bottom", 400, 599},    {"top", 400, 0},           {"left", 0, 300},
+                             {"right", 799, 300},     {"top left", 0, 0},        {"top right", 799, 0},
+                             {"bottom left", 0, 599}, {"bottom right", 799, 599}};
 
 void Key(uint32_t key)
 {
@@ -253,8 +253,8 @@ void MouseAt(int x, int y)
 // Steps until the camera stands on the wanted one (at most `limit` frames).
 void Settle(float step, int limit = 600)
 {
-    for (int frames = 0; frames < limit && (SpaceDistance(CameraEye, WantedCameraEye) > 0.f ||
-                                            SpaceDistance(CameraTarget, WantedCameraTarget) > 0.f);
+    for (int frames = 0; frames < limit &&
+         (SpaceDistance(CameraEye, WantedCameraEye) > 0.f || SpaceDistance(CameraTarget, WantedCameraTarget) > 0.f);
          ++frames)
         Frame(step);
 }
@@ -393,8 +393,8 @@ TEST_F(ClearViewTest, NoFootballerOrNumberBoardFillsAKickOffView)
                                 beginners ? "beginners" : "manager", seed, k.name, c.what.c_str(), c.distance,
                                 c.share * 100.0);
                 }
-                EXPECT_LT(c.share, kHidesThePicture) << (beginners ? "beginners" : "manager") << ", seed " << seed
-                                                     << ", " << k.name << ": " << c.what;
+                EXPECT_LT(c.share, kHidesThePicture)
+                    << (beginners ? "beginners" : "manager") << ", seed " << seed << ", " << k.name << ": " << c.what;
             }
     std::printf("[          ] %d of %d kick-off views covered\n", covered, views);
 }

@@ -72,8 +72,8 @@ float StandClearance(const D3DVECTOR& eye, const std::vector<Footprint>& stands)
     float least = 1e9f;
     for (const Footprint& f : stands) {
         const float dx = std::fmax(f.x0 - eye.x, eye.x - f.x1), dz = std::fmax(f.z0 - eye.z, eye.z - f.z1);
-        const float clearance = dx > 0.f || dz > 0.f ? std::hypot(std::fmax(dx, 0.f), std::fmax(dz, 0.f))
-                                                     : std::fmax(dx, dz);
+        const float clearance =
+            dx > 0.f || dz > 0.f ? std::hypot(std::fmax(dx, 0.f), std::fmax(dz, 0.f)) : std::fmax(dx, dz);
         least = std::fmin(least, clearance);
     }
     return least;
@@ -212,8 +212,9 @@ protected:
     static int Settle(float step, int limit = 600)
     {
         int frames = 0;
-        while (frames < limit && (SpaceDistance(CameraEye, WantedCameraEye) > 0.f ||
-                                  SpaceDistance(CameraTarget, WantedCameraTarget) > 0.f)) {
+        while (frames < limit &&
+               (SpaceDistance(CameraEye, WantedCameraEye) > 0.f ||
+                SpaceDistance(CameraTarget, WantedCameraTarget) > 0.f)) {
             Frame(step);
             ++frames;
         }
@@ -312,8 +313,8 @@ TEST_F(MatchCameraTest, TheCameraStaysWithinItsBoundsEveryFrameOfWholeMatches)
             Frame(kStep);
             planned += kStep;
             ++steps;
-            const bool restart = MatchStopState >= STOP_THROW_IN && MatchStopState != STOP_KICK_OFF &&
-                                 MatchStopState != STOP_FULL_TIME;
+            const bool restart =
+                MatchStopState >= STOP_THROW_IN && MatchStopState != STOP_KICK_OFF && MatchStopState != STOP_FULL_TIME;
             restarts += restart && !wasRestart;
             wasRestart = restart;
             const std::string fault = CameraFault();
@@ -425,7 +426,7 @@ TEST_F(MatchCameraTest, TheEdgeScrollStopsAtThePitchsEdgeAndTheBallKeyBringsTheV
     }
     EXPECT_GT(farthest, 30.f) << "the view did scroll";
     ASSERT_TRUE(StepUntilPhase(TurnPhase == PHASE_HOME_MOVES || TurnPhase == PHASE_HOME_PLANS ? PHASE_AWAY_PLANS
-                                                                                             : PHASE_HOME_PLANS));
+                                                                                              : PHASE_HOME_PLANS));
     MouseAt(400, 300);
     Key(VK_BACK);
     const D3DVECTOR ball = BallModel()->Position;
@@ -526,7 +527,8 @@ TEST_F(MatchCameraTest, EachEdgeHeldForTenSecondsStopsAtTheStandsInEveryPreset)
                 Frame(step);
                 least = std::fmin(least, StandClearance(CameraEye, stands));
                 scrolled = std::fmax(scrolled, GroundDistance(CameraTarget, start));
-                if (fault.empty() && !CameraFault().empty()) fault = "frame " + std::to_string(frame) + ": " + CameraFault();
+                if (fault.empty() && !CameraFault().empty())
+                    fault = "frame " + std::to_string(frame) + ": " + CameraFault();
             }
             std::printf("[          ] %-8s %-6s eye (%7.2f %5.2f %7.2f), least clearance from the stands %6.2f\n",
                         Name(preset), edge.name, CameraEye.x, CameraEye.y, CameraEye.z, least);
@@ -664,7 +666,8 @@ TEST(MatchCameraPicture, NoEdgeOrCornerFlagShowsAGreyWall)
         PlatformWriteRgbPng((std::filesystem::path(BUILD_ROOT) / ("camera_" + name + ".png")).string(), width, height,
                             rgb);
         const double grey = FlatGreyShare(rgb, width, height), grass = GrassShare(rgb, width, height);
-        std::printf("[          ] %-28s %5.1f %% flat grey, %5.1f %% grass\n", name.c_str(), grey * 100.0, grass * 100.0);
+        std::printf("[          ] %-28s %5.1f %% flat grey, %5.1f %% grass\n", name.c_str(), grey * 100.0,
+                    grass * 100.0);
         EXPECT_LT(grey, 0.2) << name;
         EXPECT_GT(grass, 0.25) << name;
     };

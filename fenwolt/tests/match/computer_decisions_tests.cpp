@@ -279,7 +279,7 @@ TEST_F(ComputerTest, PasserNeverPassesToHimself)
     }
     EXPECT_TRUE(passerListed);
     EXPECT_EQ(PassCandidates[0].player, 15);  // he scores best of all ...
-    EXPECT_EQ(BallInFlight, 1);                // ... and still passes to someone else
+    EXPECT_EQ(BallInFlight, 1);               // ... and still passes to someone else
     EXPECT_LT(TheBall.aimPoint.x, 40.f);
 }
 
@@ -476,9 +476,19 @@ TEST_F(ComputerTest, SidestepGoesRoundWithoutNaN)
 TEST_F(ComputerTest, TurnAngles)
 {
     const float a = 1.0f;
-    const float expected[13] = {a,          a + PI / 4,      a - PI / 4,      a - 3 * PI / 4, a + 3 * PI / 4,
-                                a + 5 * PI / 8, a - 5 * PI / 8, a + PI,          a + PI / 2,     a - PI / 2,
-                                a - 3 * PI / 8, a + 3 * PI / 8, a};
+    const float expected[13] = {a,
+                                a + PI / 4,
+                                a - PI / 4,
+                                a - 3 * PI / 4,
+                                a + 3 * PI / 4,
+                                a + 5 * PI / 8,
+                                a - 5 * PI / 8,
+                                a + PI,
+                                a + PI / 2,
+                                a - PI / 2,
+                                a - 3 * PI / 8,
+                                a + 3 * PI / 8,
+                                a};
     for (int32_t k = 0; k <= 12; ++k) EXPECT_NEAR(TurnAngleFor(a, k), expected[k], 1e-5f) << k;
 }
 

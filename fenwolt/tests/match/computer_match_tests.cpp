@@ -13,7 +13,6 @@
 #include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
-
 using namespace rulestest;
 
 namespace {
@@ -23,7 +22,7 @@ constexpr float FRAME = 0.05f;
 bool IsRestart(int32_t state)
 {
     return state == STOP_THROW_IN || state == STOP_GOAL_KICK || state == STOP_CORNER || state == STOP_OFFSIDE ||
-           state == STOP_FOUL;
+        state == STOP_FOUL;
 }
 
 // The home manager: the ball holder passes to a team-mate, the nearest player goes for a loose

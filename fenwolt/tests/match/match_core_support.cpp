@@ -83,8 +83,8 @@ bool AllFinite()
     }
     const ModelInstance& b = BallInstance();
     return IsFinite(b.Position) && IsFinite(b.Rotation) && IsFinite(TheBall.destination) &&
-           IsFinite(TheBall.kickStart) && IsFinite(TheBall.groundPoint) && IsFinite(TheBall.aimPoint) &&
-           IsFinite(TheBall.loft) && IsFinite(TheBall.bendX) && IsFinite(TheBall.bendZ) && IsFinite(TheBall.rotation);
+        IsFinite(TheBall.kickStart) && IsFinite(TheBall.groundPoint) && IsFinite(TheBall.aimPoint) &&
+        IsFinite(TheBall.loft) && IsFinite(TheBall.bendX) && IsFinite(TheBall.bendZ) && IsFinite(TheBall.rotation);
 }
 
 void ResetMatch(uint32_t seed, float step)

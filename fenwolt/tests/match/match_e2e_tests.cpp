@@ -100,9 +100,8 @@ TEST(MatchEndToEnd, TwoManagersPlayAWholeMatchOnTheDeviceWithAPassAndAShotInFlig
         ASSERT_EQ(CheckInvariants(), "") << "frame " << frames;
         const ModelInstance* ball = BallModel();
         const bool moving = TurnPhase == PHASE_HOME_MOVES || TurnPhase == PHASE_AWAY_MOVES;
-        const float travelled = ball ? std::hypot(ball->Position.x - TheBall.kickStart.x,
-                                                  ball->Position.z - TheBall.kickStart.z)
-                                     : 0.f;
+        const float travelled =
+            ball ? std::hypot(ball->Position.x - TheBall.kickStart.x, ball->Position.z - TheBall.kickStart.z) : 0.f;
         bool shoot = false;
         if (moving && BallInFlight && BallHolder == 0 && travelled > 3.f && travelled < 14.f) {
             if (ShotClass == 0 && TheBall.loft > 0.f && !passShot) {
@@ -163,7 +162,8 @@ double NotGrassShare(const Shot& s, int x0, int y0, int x1, int y1)
 size_t ArrowPixels(const Shot& s)
 {
     size_t n = 0;
-    for (size_t i = 0; i + 2 < s.rgb.size(); i += 3) n += s.rgb[i] > 200 && s.rgb[i + 1] > 90 && s.rgb[i + 1] < 190 && s.rgb[i + 2] < 80;
+    for (size_t i = 0; i + 2 < s.rgb.size(); i += 3)
+        n += s.rgb[i] > 200 && s.rgb[i + 1] > 90 && s.rgb[i + 1] < 190 && s.rgb[i + 2] < 80;
     return n;
 }
 
@@ -251,7 +251,8 @@ TEST(MatchEndToEnd, ThePlanningScreensOnTheDevice)
     EXPECT_EQ(SubstitutionsMade[0], 1);
     Frame(1.f / 30.f);
     const Shot after = DrawAndRead();
-    ASSERT_TRUE(PlatformWriteRgbPng((out / "match_after_substitution.png").string(), after.width, after.height, after.rgb));
+    ASSERT_TRUE(
+        PlatformWriteRgbPng((out / "match_after_substitution.png").string(), after.width, after.height, after.rgb));
 }
 
 }  // namespace

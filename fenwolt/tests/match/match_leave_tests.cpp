@@ -112,7 +112,8 @@ protected:
             Send(WM_RBUTTONDOWN);
             Send(WM_RBUTTONUP);
         }
-        for (uint32_t key : {(uint32_t)VK_SPACE, (uint32_t)'N', (uint32_t)'M', (uint32_t)'0', (uint32_t)'5', (uint32_t)'P'})
+        for (uint32_t key :
+             {(uint32_t)VK_SPACE, (uint32_t)'N', (uint32_t)'M', (uint32_t)'0', (uint32_t)'5', (uint32_t)'P'})
             Key(key);
         // Where End Turn, Pass and Substitute stand while they are shown.
         for (int y : {545, 425, 365}) {
@@ -128,9 +129,9 @@ protected:
         EXPECT_TRUE(Shown(SPRITE_DISCONNECTED));
         EXPECT_TRUE(Clickable(SPRITE_BUTTON_SYSTEM));
         EXPECT_TRUE(Clickable(SPRITE_CAPTION_SYSTEM));
-        for (unsigned h : {SPRITE_BUTTON_END_TURN, SPRITE_CAPTION_END_TURN, SPRITE_BUTTON_PASS, SPRITE_CAPTION_PASS,
-                           SPRITE_BUTTON_SUBSTITUTE, SPRITE_CAPTION_SUBSTITUTE, SPRITE_CHAT_IN, SPRITE_CHAT_SEND,
-                           SPRITE_CHAT_LINE})
+        for (unsigned h :
+             {SPRITE_BUTTON_END_TURN, SPRITE_CAPTION_END_TURN, SPRITE_BUTTON_PASS, SPRITE_CAPTION_PASS,
+              SPRITE_BUTTON_SUBSTITUTE, SPRITE_CAPTION_SUBSTITUTE, SPRITE_CHAT_IN, SPRITE_CHAT_SEND, SPRITE_CHAT_LINE})
             EXPECT_FALSE(Shown(h)) << "sprite " << h;
     }
 
@@ -363,8 +364,9 @@ TEST_F(MatchLeaveTest, TheChatRowsCoverNeitherEachOtherNorThePanelNorTheButtons)
     const std::string capitals(CHAT_LINE_SIZE - 1, 'O');
     SetSpriteText(SPRITE_CHAT_IN, ("In>" + capitals).c_str());
     SetSpriteText(SPRITE_CHAT_LINE, capitals.c_str());
-    for (unsigned button : {SPRITE_CAPTION_END_TURN, SPRITE_CAPTION_PASS, SPRITE_CAPTION_SYSTEM, SPRITE_BUTTON_END_TURN,
-                            SPRITE_BUTTON_PASS, SPRITE_BUTTON_SYSTEM, SPRITE_CAPTION_SUBSTITUTE, SPRITE_BUTTON_SUBSTITUTE})
+    for (unsigned button :
+         {SPRITE_CAPTION_END_TURN, SPRITE_CAPTION_PASS, SPRITE_CAPTION_SYSTEM, SPRITE_BUTTON_END_TURN,
+          SPRITE_BUTTON_PASS, SPRITE_BUTTON_SYSTEM, SPRITE_CAPTION_SUBSTITUTE, SPRITE_BUTTON_SUBSTITUTE})
         for (unsigned h : chat) EXPECT_FALSE(Overlap(Covered(h), Covered(button))) << h << " over " << button;
 
     // Typing a line: the entry takes the place of the line sent, beside its label and below the

@@ -69,8 +69,8 @@ bool MatchStateFinite()
             return false;
     }
     return IsFinite(Ball().Position) && IsFinite(TheBall.destination) && IsFinite(TheBall.aimPoint) &&
-           IsFinite(TheBall.kickStart) && IsFinite(TheBall.groundPoint) && IsFinite(TheBall.loft) &&
-           IsFinite(TheBall.bendX) && IsFinite(TheBall.bendZ) && IsFinite(RestartSpot);
+        IsFinite(TheBall.kickStart) && IsFinite(TheBall.groundPoint) && IsFinite(TheBall.loft) &&
+        IsFinite(TheBall.bendX) && IsFinite(TheBall.bendZ) && IsFinite(RestartSpot);
 }
 
 void ResetMatch(uint32_t seed)

@@ -108,8 +108,7 @@ void MatchApp::Close()
         DestroyTheApp();
     }
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     ResetScreenHandlers();
     scratch_.reset();
     open_ = false;
@@ -235,10 +234,29 @@ uint64_t HashMatch()
         h.Value(m->Rotation.y);
         h.Value(m->AnimationSlot);
     }
-    for (int32_t v : {TurnPhase, MatchStopState, SelectedPlayer, BallHolder, LastHolder, LastTouchSide, TeamGoals[0],
-                      TeamGoals[1], Minute, Second, Half, StoppageTurns, RestartSide, PenaltyEnd, SetPieceTaker,
-                      KickOffPartner, GoalSideTable[1], GoalSideTable[2], SubstitutionsMade[0], SubstitutionsMade[1],
-                      InjuryCount[0], InjuryCount[1], LastKicker})
+    for (int32_t v : {TurnPhase,
+                      MatchStopState,
+                      SelectedPlayer,
+                      BallHolder,
+                      LastHolder,
+                      LastTouchSide,
+                      TeamGoals[0],
+                      TeamGoals[1],
+                      Minute,
+                      Second,
+                      Half,
+                      StoppageTurns,
+                      RestartSide,
+                      PenaltyEnd,
+                      SetPieceTaker,
+                      KickOffPartner,
+                      GoalSideTable[1],
+                      GoalSideTable[2],
+                      SubstitutionsMade[0],
+                      SubstitutionsMade[1],
+                      InjuryCount[0],
+                      InjuryCount[1],
+                      LastKicker})
         h.Value(v);
     for (uint8_t v : {KickOffPending, RestartPending, TakerHasBall, DeadBallKickPending, ThrowInPending, BallInFlight,
                       GoalInProgress})
@@ -253,7 +271,7 @@ std::string CheckInvariants()
     for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
         const MatchPlayer& m = MatchPlayers[p];
         bool ok = IsFinite(m.moveTarget) && IsFinite(m.heading) && IsFinite(m.facePoint) && IsFinite(m.energy) &&
-                  IsFinite(m.energyCeiling) && IsFinite(m.formationX) && IsFinite(m.formationZ);
+            IsFinite(m.energyCeiling) && IsFinite(m.formationX) && IsFinite(m.formationZ);
         for (float a : m.attributes) ok = ok && IsFinite(a);
         if (!ok) return "player " + std::to_string(p) + ": a float is not a number";
         const ModelInstance* model = PlayerModel(p);
@@ -276,7 +294,8 @@ std::string CheckInvariants()
     const ModelInstance* b = BallModel();
     if (!b) return "the ball has no model";
     if (!IsFinite(b->Position) || !Inside(b->Position)) {
-        std::snprintf(text, sizeof text, "the ball is at (%.2f, %.2f, %.2f)", b->Position.x, b->Position.y, b->Position.z);
+        std::snprintf(text, sizeof text, "the ball is at (%.2f, %.2f, %.2f)", b->Position.x, b->Position.y,
+                      b->Position.z);
         return text;
     }
     if (!IsFinite(CameraEye) || !IsFinite(CameraTarget) || !IsFinite(PhaseTimer)) return "camera or timer not a number";
@@ -301,8 +320,8 @@ std::string CheckInvariants()
         return "a moving phase runs on after 30 s";
     if (GoalInProgress && PhaseTimer > GOAL_PAUSE_SECONDS + 1.f) return "the goal pause does not end";
     if (MatchStopState == STOP_KICK_OFF && PhaseTimer > WALK_IN_SECONDS + 1.f) return "the walk-in does not end";
-    if (TurnPhase == PHASE_AWAY_PLANS && MatchSetup.managers == 1 && MatchStopState != STOP_KICK_OFF && !GoalInProgress &&
-        MatchStopState != STOP_FULL_TIME && PhaseTimer > 1.f)
+    if (TurnPhase == PHASE_AWAY_PLANS && MatchSetup.managers == 1 && MatchStopState != STOP_KICK_OFF &&
+        !GoalInProgress && MatchStopState != STOP_FULL_TIME && PhaseTimer > 1.f)
         return "the computer's phase does not end";
     return {};
 }
@@ -351,7 +370,7 @@ int32_t Chaser(int32_t side, int32_t except = PLAYER_NONE)
 bool OnPitch(const D3DVECTOR& at)
 {
     return at.x > GOAL_LINE_LOW_X + 1.f && at.x < GOAL_LINE_HIGH_X - 1.f && at.z > TOUCHLINE_LOW_Z + 1.f &&
-           at.z < TOUCHLINE_HIGH_Z - 1.f;
+        at.z < TOUCHLINE_HIGH_Z - 1.f;
 }
 
 // The nearest team-mate of a player, to pass to; a manager gives the ball only to someone who
@@ -372,7 +391,11 @@ int32_t NearestMate(int32_t p)
     return best;
 }
 
-bool RestartWaits() { return MatchStopState == STOP_THROW_IN || MatchStopState == STOP_GOAL_KICK || MatchStopState == STOP_CORNER || MatchStopState == STOP_OFFSIDE || MatchStopState == STOP_FOUL; }
+bool RestartWaits()
+{
+    return MatchStopState == STOP_THROW_IN || MatchStopState == STOP_GOAL_KICK || MatchStopState == STOP_CORNER ||
+        MatchStopState == STOP_OFFSIDE || MatchStopState == STOP_FOUL;
+}
 
 // A restart of the side is taken: the taker passes, or walks to the ball.
 bool TakeRestart(int32_t side)
@@ -386,9 +409,9 @@ bool TakeRestart(int32_t side)
             const int32_t mate = NearestMate(holder);
             const D3DVECTOR at = PlayerPos(holder);
             // Nobody to give it to: into the pitch, toward its middle.
-            const D3DVECTOR to = mate != PLAYER_NONE ? PlayerPos(mate)
-                                                     : D3DVECTOR{at.x + (CENTRE_X - at.x) * 0.2f, 0.f,
-                                                                 at.z + (CENTRE_Z - at.z) * 0.3f};
+            const D3DVECTOR to = mate != PLAYER_NONE
+                ? PlayerPos(mate)
+                : D3DVECTOR{at.x + (CENTRE_X - at.x) * 0.2f, 0.f, at.z + (CENTRE_Z - at.z) * 0.3f};
             OrderKick(holder, to.x, to.z);
         }
         return true;
@@ -500,7 +523,8 @@ MatchReport PlayMatch(const MatchOptions& options, HomeScript script, float step
                 if (standingTurns > CLOCK_STANDING_LIMIT || restartTurns > RESTART_HANG_LIMIT) {
                     char what[128];
                     std::snprintf(what, sizeof what, "%s at %02d:%02d, stop %d, turn %d",
-                                  standingTurns > CLOCK_STANDING_LIMIT ? "the clock stands" : "a restart is never taken",
+                                  standingTurns > CLOCK_STANDING_LIMIT ? "the clock stands"
+                                                                       : "a restart is never taken",
                                   (int)Minute, (int)Second, (int)MatchStopState, (int)report.fullTurns);
                     report.failure = what;
                     break;
@@ -524,8 +548,8 @@ MatchReport PlayMatch(const MatchOptions& options, HomeScript script, float step
             int32_t& kind = report.longestRestartOfKind[restartSide][restartKind];
             kind = std::max(kind, restartTurns);
         }
-        const bool planning = MatchStopState != STOP_KICK_OFF && !GoalInProgress &&
-                              (float)phaseSteps * step >= options.planningSeconds;
+        const bool planning =
+            MatchStopState != STOP_KICK_OFF && !GoalInProgress && (float)phaseSteps * step >= options.planningSeconds;
         if (!acted && planning && TurnPhase == PHASE_HOME_PLANS) {
             PlayHomeTurn(script, rng);
             EndTurn();
@@ -552,7 +576,7 @@ MatchReport PlayMatch(const MatchOptions& options, HomeScript script, float step
         }
         if ((float)phaseSteps * step > 120.f) {
             report.failure = "a phase lasted more than 120 s of match steps (phase " + std::to_string(TurnPhase) +
-                             ", stop " + std::to_string(MatchStopState) + ")";
+                ", stop " + std::to_string(MatchStopState) + ")";
             break;
         }
     }

@@ -88,8 +88,8 @@ struct MatchReport {
     int32_t fullTurns = 0;
     int64_t steps = 0;
     bool fullTime = false;
-    std::string failure;       // the first broken invariant or a hang
-    int32_t longestRestart = 0;  // full turns the longest restart waited
+    std::string failure;                   // the first broken invariant or a hang
+    int32_t longestRestart = 0;            // full turns the longest restart waited
     int32_t longestRestartOf[2] = {0, 0};  // the same by the side the restart was given to
     // The same by the side and the stop state of the restart (2 throw-in, 3 goal kick, 4 corner,
     // 8 offside, 9 foul or penalty).

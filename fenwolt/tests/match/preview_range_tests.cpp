@@ -60,10 +60,10 @@ TEST_F(PreviewTest, DotsAreCountedAndSpacedByTheLengthOfTheRun)
 {
     TurnPhase = PHASE_HOME_PLANS;
     SelectedPlayer = 9;
-    Place(2, 20.f, 20.f, 3.f * PI / 2.f, 50.f, 20.f);  // 30 away
-    Place(3, 20.f, 30.f, 3.f * PI / 2.f, 23.f, 30.f);  // 3 away
+    Place(2, 20.f, 20.f, 3.f * PI / 2.f, 50.f, 20.f);   // 30 away
+    Place(3, 20.f, 30.f, 3.f * PI / 2.f, 23.f, 30.f);   // 3 away
     Place(4, 20.f, 40.f, 3.f * PI / 2.f, 20.5f, 40.f);  // 0.5 away
-    Place(5, 20.f, 50.f, 3.f * PI / 2.f, 20.f, 50.f);  // standing on his target
+    Place(5, 20.f, 50.f, 3.f * PI / 2.f, 20.f, 50.f);   // standing on his target
     ShowMoveRange(false);
     std::vector<D3DVECTOR> dots;
     EXPECT_EQ(VisibleDots(2, &dots), 20);
@@ -253,8 +253,8 @@ TEST_F(PreviewTest, TheKickCurlsToTheSideTheDragGivesWhicheverWayItIsAimed)
     };
     const Case cases[] = {
         {0.f, 1.f, 20, -1.f, 0.f}, {0.f, -1.f, 20, -1.f, 0.f}, {0.f, 1.f, -20, 1.f, 0.f}, {0.f, -1.f, -20, 1.f, 0.f},
-        {1.f, 0.f, 20, 0.f, -1.f}, {-1.f, 0.f, 20, 0.f, 1.f},  {1.f, 0.f, -20, 0.f, 1.f},  {h, h, 20, -h, h},
-        {h, -h, 20, -h, -h},       {-h, h, 20, -h, -h},        {-h, -h, 20, -h, h},        {h, h, -20, h, -h},
+        {1.f, 0.f, 20, 0.f, -1.f}, {-1.f, 0.f, 20, 0.f, 1.f},  {1.f, 0.f, -20, 0.f, 1.f}, {h, h, 20, -h, h},
+        {h, -h, 20, -h, -h},       {-h, h, 20, -h, -h},        {-h, -h, 20, -h, h},       {h, h, -20, h, -h},
     };
     // Bend 10 of 25 turns a drag of 20 pixels into 8, a bend of 4: 2.83 across at half way.
     const float swing = 4.f * 0.70710678f;
@@ -264,7 +264,8 @@ TEST_F(PreviewTest, TheKickCurlsToTheSideTheDragGivesWhicheverWayItIsAimed)
         TurnPhase = PHASE_HOME_PLANS;
         MatchStopState = STOP_IN_PLAY;
         BallInFlight = 0;
-        for (int32_t p = 0; p < PLAYER_COUNT; ++p) Place(p, 20.f + 3.f * (float)p, 2.f, 0.f, 20.f + 3.f * (float)p, 2.f);
+        for (int32_t p = 0; p < PLAYER_COUNT; ++p)
+            Place(p, 20.f + 3.f * (float)p, 2.f, 0.f, 20.f + 3.f * (float)p, 2.f);
         const D3DVECTOR at{CENTRE_X, 0.f, CENTRE_Z};
         const D3DVECTOR aim{at.x + 30.f * c.dx, 0.f, at.z + 30.f * c.dz};
         Place(kicker, at.x, at.z, matchgeo::ReduceAngle(matchgeo::BearingAlong(c.dx, c.dz) + PI), at.x, at.z);

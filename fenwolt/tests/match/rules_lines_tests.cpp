@@ -90,9 +90,12 @@ struct Exit {
 };
 
 const Exit kExits[] = {
-    {"low touchline", 40.f, 3.f, 0},     {"high touchline", 80.f, 81.f, 0},
-    {"low goal line near z 30", 3.f, 30.f, 1}, {"low goal line near z 60", 3.f, 60.f, 1},
-    {"high goal line near z 30", 116.f, 30.f, 2}, {"high goal line near z 60", 116.f, 60.f, 2},
+    {"low touchline", 40.f, 3.f, 0},
+    {"high touchline", 80.f, 81.f, 0},
+    {"low goal line near z 30", 3.f, 30.f, 1},
+    {"low goal line near z 60", 3.f, 60.f, 1},
+    {"high goal line near z 30", 116.f, 30.f, 2},
+    {"high goal line near z 60", 116.f, 60.f, 2},
 };
 
 TEST_F(LinesTest, EveryExitEveryLastTouchEveryEnd)
@@ -100,8 +103,8 @@ TEST_F(LinesTest, EveryExitEveryLastTouchEveryEnd)
     for (const Exit& e : kExits) {
         for (int32_t lowScorer = 0; lowScorer <= 1; ++lowScorer) {
             for (int32_t lastTouch = 0; lastTouch <= 2; ++lastTouch) {
-                SCOPED_TRACE(testing::Message() << e.name << ", low-x goal scored by " << lowScorer
-                                                << ", last touch " << lastTouch);
+                SCOPED_TRACE(testing::Message()
+                             << e.name << ", low-x goal scored by " << lowScorer << ", last touch " << lastTouch);
                 ResetMatch();
                 TheBall.radius = R;
                 GoalSideTable[1] = 1 - lowScorer;

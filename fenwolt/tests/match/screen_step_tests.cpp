@@ -59,7 +59,8 @@ protected:
 // Exits with 0 when every instance and texture the match keeps is none, as before any scene load.
 [[noreturn]] void ExitWithTheMatchInstancesNone()
 {
-    bool none = SelectionMarkerModel == INSTANCE_NONE && AimMarkerModel == INSTANCE_NONE && SkyDomeModel == INSTANCE_NONE;
+    bool none =
+        SelectionMarkerModel == INSTANCE_NONE && AimMarkerModel == INSTANCE_NONE && SkyDomeModel == INSTANCE_NONE;
     for (const int32_t m : MoveTargetMarkerModels) none = none && m == INSTANCE_NONE;
     for (const int32_t m : JumpMarkerModels) none = none && m == INSTANCE_NONE;
     for (const int32_t m : FacingArrowModels) none = none && m == INSTANCE_NONE;

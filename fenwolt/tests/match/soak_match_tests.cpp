@@ -48,7 +48,8 @@ TEST(MatchSoak, WholeMatchesAgainstTheComputerEndSoundly)
         // The normal pass plays short halves; the soak plays the whole 45 minutes.
         o.minutesPerHalf = whole ? 45 : 8;
         const uint32_t k = o.seed - 1000u;
-        const HomeScript script = k % 3 == 0 ? HomeScript::Passive : (k % 3 == 1 ? HomeScript::Chasing : HomeScript::Random);
+        const HomeScript script =
+            k % 3 == 0 ? HomeScript::Passive : (k % 3 == 1 ? HomeScript::Chasing : HomeScript::Random);
         const MatchReport r = PlayMatch(o, script, 0.02f, 4000000, true);
         // Every seed is played, so that one run names every seed that fails.
         EXPECT_EQ(r.failure, "") << "seed " << o.seed << " script " << (int)script;
@@ -80,8 +81,8 @@ TEST(MatchSoak, WholeMatchesAgainstTheComputerEndSoundly)
         goalless += r.homeGoals + r.awayGoals == 0;
         if (whole)
             std::printf("seed %u script %d: %d-%d, %d turns, %d restarts (longest: home %d, computer %d turns)\n",
-                        o.seed, (int)script, r.homeGoals, r.awayGoals, r.fullTurns, r.restarts,
-                        r.longestRestartOf[0], r.longestRestartOf[1]);
+                        o.seed, (int)script, r.homeGoals, r.awayGoals, r.fullTurns, r.restarts, r.longestRestartOf[0],
+                        r.longestRestartOf[1]);
     }
     std::printf("%d matches, %lld steps: %d goals, home %d, away %d, drawn %d, goalless %d; longest restart: "
                 "home %d, computer %d turns\n",
@@ -89,8 +90,11 @@ TEST(MatchSoak, WholeMatchesAgainstTheComputerEndSoundly)
     static const struct {
         int state;
         const char* name;
-    } kinds[] = {{STOP_THROW_IN, "throw-in"}, {STOP_GOAL_KICK, "goal kick"}, {STOP_CORNER, "corner"},
-                 {STOP_OFFSIDE, "offside free kick"}, {STOP_FOUL, "foul free kick"}};
+    } kinds[] = {{STOP_THROW_IN, "throw-in"},
+                 {STOP_GOAL_KICK, "goal kick"},
+                 {STOP_CORNER, "corner"},
+                 {STOP_OFFSIDE, "offside free kick"},
+                 {STOP_FOUL, "foul free kick"}};
     for (int side = 0; side < 2; ++side) {
         std::printf("  longest waits of the %s side's restarts (full turns):", side ? "computer" : "home");
         for (const auto& k : kinds) std::printf(" %s %d", k.name, (int)longestOfKind[side][k.state]);

@@ -305,7 +305,7 @@ TEST_F(MovementTest, WalkInLeavesTheKickOffBallOnTheSpot)
     PlaceBall(CENTRE_X, BALL_REST_HEIGHT, CENTRE_Z);
     PlacePlayer(9, CENTRE_X - 3.f, CENTRE_Z, FACE_PLUS_X);
     MatchPlayers[9].moveTarget = D3DVECTOR{CENTRE_X, 0.f, CENTRE_Z};  // walks onto the ball
-    WaitingForBall = 1;  // left over from the phase of the goal
+    WaitingForBall = 1;                                               // left over from the phase of the goal
     StartMovingPhase(PHASE_HOME_MOVES);
     WaitingForBall = 1;
     SetStep(0.05f);

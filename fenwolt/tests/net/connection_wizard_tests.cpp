@@ -115,7 +115,8 @@ TEST_F(WizardTest, SearchFindsTheLoopbackSessionAndJoinsIt)
         ASSERT_TRUE(DialogTestClick(d, IDC_SEARCH_CHECK));
         EXPECT_EQ(DialogTestText(d, IDC_SEARCH_CHECK), "Searching...");
         EXPECT_EQ(IsDlgButtonChecked(d, IDC_SEARCH_CHECK), static_cast<UINT>(BST_CHECKED));
-        ASSERT_TRUE(DialogTestWaitFor([&] { return Listed(d, R"(Quillane \(1/2\) \(\d+ms\))"); }, netdialogs::PatienceMs));
+        ASSERT_TRUE(
+            DialogTestWaitFor([&] { return Listed(d, R"(Quillane \(1/2\) \(\d+ms\))"); }, netdialogs::PatienceMs));
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_JOIN)));
         Shot(d, "net_wizard_games_found.png");
         ASSERT_TRUE(DialogTestClick(d, IDC_JOIN));
@@ -218,13 +219,14 @@ TEST_F(WizardTest, AFullSessionCannotBeJoinedAndTheDialogStaysWithCreateBack)
     ASSERT_EQ(host.Host("Crowded", 1, "Hosty"), S_OK);
     HRESULT result = RunWizard([&](HWND d) {
         DialogTestClick(d, IDC_SEARCH_CHECK);
-        ASSERT_TRUE(DialogTestWaitFor([&] { return Listed(d, R"(Crowded \(1/1\) \(\d+ms\))"); }, netdialogs::PatienceMs));
+        ASSERT_TRUE(
+            DialogTestWaitFor([&] { return Listed(d, R"(Crowded \(1/1\) \(\d+ms\))"); }, netdialogs::PatienceMs));
         DialogTestClick(d, IDC_JOIN);
         ASSERT_TRUE(DialogTestWaitFor([&] { return HasBox("Unable to join game."); }, netdialogs::PatienceMs));
         EXPECT_FALSE(DialogTestEnded(d));
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CREATE)));
-        EXPECT_TRUE(
-            DialogTestWaitFor([&] { return IsWindowEnabled(GetDlgItem(d, IDC_JOIN)) != FALSE; }, netdialogs::PatienceMs));
+        EXPECT_TRUE(DialogTestWaitFor([&] { return IsWindowEnabled(GetDlgItem(d, IDC_JOIN)) != FALSE; },
+                                      netdialogs::PatienceMs));
         DialogTestKey(d, DialogKey::Escape);
     });
     EXPECT_EQ(result, WIZARD_RESULT_QUIT);
@@ -243,7 +245,10 @@ TEST_F(WizardTest, ASearchEndedFromOutsideTurnsTheButtonBackWithoutWaitingForThe
         std::thread canceller([&] { ut->peer->CancelAsyncOperation(0, DPNCANCEL_ENUM); });
         canceller.join();
         ASSERT_TRUE(DialogTestWaitFor(
-            [&] { return DialogTestText(d, IDC_SEARCH_CHECK) == "Start Search" && Games(d) == std::vector<std::string>{kIdleLine}; },
+            [&] {
+                return DialogTestText(d, IDC_SEARCH_CHECK) == "Start Search" &&
+                    Games(d) == std::vector<std::string>{kIdleLine};
+            },
             netdialogs::PatienceMs));
         EXPECT_EQ(IsDlgButtonChecked(d, IDC_SEARCH_CHECK), static_cast<UINT>(BST_UNCHECKED));
         DialogTestClick(d, IDC_BACK);

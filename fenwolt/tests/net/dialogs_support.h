@@ -235,7 +235,8 @@ public:
         desc.dwApplicationReservedDataSize = 0;
         connected_ = false;
         DPNHANDLE handle = 0;
-        hr = peer_->Connect(&desc, target.host, target.device, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &handle, 0);
+        hr = peer_->Connect(&desc, target.host, target.device, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &handle,
+                            0);
         if (FAILED(hr) && hr != DPNSUCCESS_PENDING) return hr;
         if (!WaitUntil([&] { return connected_.load(); }, timeoutMs)) return DPNERR_TIMEDOUT;
         return connectResult_;
@@ -349,7 +350,8 @@ private:
         case DPN_MSGID_RECEIVE: {
             auto* m = static_cast<DPNMSG_RECEIVE*>(message);
             std::lock_guard<std::mutex> lock(mu_);
-            received_.push_back({m->dpnidSender, std::vector<uint8_t>(m->pReceiveData, m->pReceiveData + m->dwReceiveDataSize)});
+            received_.push_back(
+                {m->dpnidSender, std::vector<uint8_t>(m->pReceiveData, m->pReceiveData + m->dwReceiveDataSize)});
             break;
         }
         case DPN_MSGID_CONNECT_COMPLETE:
@@ -473,7 +475,8 @@ private:
     {
         if (id == DPN_MSGID_ENUM_HOSTS_RESPONSE) {
             std::string name;
-            for (const WCHAR* p = static_cast<DPNMSG_ENUM_HOSTS_RESPONSE*>(message)->pApplicationDescription->pwszSessionName;
+            for (const WCHAR* p =
+                     static_cast<DPNMSG_ENUM_HOSTS_RESPONSE*>(message)->pApplicationDescription->pwszSessionName;
                  p && *p; ++p)
                 name.push_back(static_cast<char>(*p));
             auto* self = static_cast<UnderTest*>(context);
@@ -577,8 +580,7 @@ protected:
         ut.reset();
         PlatformRecordMessageBoxes(false);
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     }
     static bool HasBox(const std::string& text)
     {

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t>& bytes = kept[turn ^= 1];
     bytes.assign(data, data + size);
     stage->Init(&peer);
-    DPNMSG_RECEIVE receive{sizeof receive, 0x1001, nullptr, bytes.empty() ? nullptr : bytes.data(),
-                           static_cast<DWORD>(bytes.size()), 7};
+    DPNMSG_RECEIVE receive{
+        sizeof receive, 0x1001, nullptr, bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size()), 7};
     stage->MessageHandler(nullptr, DPN_MSGID_RECEIVE, &receive);
     int32_t slot = stage->LocalSlotNumber();
     if (slot != -1 && !IsValidStageSlot(slot)) __builtin_trap();

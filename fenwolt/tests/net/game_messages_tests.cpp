@@ -34,8 +34,8 @@ float F32At(const std::vector<uint8_t>& b, size_t at)
 
 TEST_F(GameMessageTest, EveryTypeHasItsFixedSize)
 {
-    const std::vector<std::pair<int32_t, size_t>> sizes = {{1, 24}, {2, 12}, {3, 76},  {5, 4},    {6, 204},
-                                                           {7, 113}, {8, 13}, {9, 4},   {10, 4},   {11, 28},
+    const std::vector<std::pair<int32_t, size_t>> sizes = {{1, 24},    {2, 12}, {3, 76},  {5, 4},   {6, 204},
+                                                           {7, 113},   {8, 13}, {9, 4},   {10, 4},  {11, 28},
                                                            {12, 4632}, {13, 4}, {14, 12}, {15, 12}, {16, 41}};
     for (auto [type, size] : sizes) {
         EXPECT_EQ(size, GameMessageSize(type)) << type;
@@ -132,7 +132,8 @@ TEST_F(GameMessageTest, MenuMessagesLieAtTheirOffsets)
 
     OutgoingEndTurnCode = END_TURN_NOT_READY;
     OutgoingEndTurnValue = -9;
-    EXPECT_EQ((std::vector<uint8_t>{14, 0, 0, 0, 3, 0, 0, 0, 0xF7, 0xFF, 0xFF, 0xFF}), BuildGameMessage(GAME_MSGID_END_TURN));
+    EXPECT_EQ((std::vector<uint8_t>{14, 0, 0, 0, 3, 0, 0, 0, 0xF7, 0xFF, 0xFF, 0xFF}),
+              BuildGameMessage(GAME_MSGID_END_TURN));
     SelectedPlayer = 13;
     BenchSlot = 14;
     EXPECT_EQ((std::vector<uint8_t>{15, 0, 0, 0, 13, 0, 0, 0, 14, 0, 0, 0}), BuildGameMessage(GAME_MSGID_SUBSTITUTION));
@@ -223,8 +224,7 @@ TEST_F(GameMessageTest, EveryFieldOfEveryMessageArrivesInItsOwnPlace)
         bool rebuilds;
     };
     const std::vector<Case> cases = {
-        {GAME_MSGID_SCORE,
-         [] { HomeGoals = 3, AwayGoals = 4, Minute = 56, Second = 7, LastScoringSide = 1; },
+        {GAME_MSGID_SCORE, [] { HomeGoals = 3, AwayGoals = 4, Minute = 56, Second = 7, LastScoringSide = 1; },
          [] { HomeGoals = AwayGoals = Minute = Second = LastScoringSide = 0; },
          [] {
              std::string w;
@@ -236,8 +236,7 @@ TEST_F(GameMessageTest, EveryFieldOfEveryMessageArrivesInItsOwnPlace)
              return w;
          },
          true},
-        {GAME_MSGID_PLAYER_OUT,
-         [] { Net.messagePlayer = 7, MatchPlayers[7].turnsDown = 3; },
+        {GAME_MSGID_PLAYER_OUT, [] { Net.messagePlayer = 7, MatchPlayers[7].turnsDown = 3; },
          [] { MatchPlayers[7].turnsDown = MatchPlayers[3].turnsDown = 0; },
          [] {
              return std::string(MatchPlayers[7].turnsDown != 3 || MatchPlayers[3].turnsDown != 0 ? " turnsDown" : "");
@@ -371,8 +370,7 @@ TEST_F(GameMessageTest, EveryFieldOfEveryMessageArrivesInItsOwnPlace)
              return w;
          },
          true},
-        {GAME_MSGID_END_TURN,
-         [] { OutgoingEndTurnCode = END_TURN_AGREE, OutgoingEndTurnValue = -9; },
+        {GAME_MSGID_END_TURN, [] { OutgoingEndTurnCode = END_TURN_AGREE, OutgoingEndTurnValue = -9; },
          [] { IncomingEndTurnCode = IncomingEndTurnValue = 0; },
          [] {
              std::string w;
@@ -381,8 +379,7 @@ TEST_F(GameMessageTest, EveryFieldOfEveryMessageArrivesInItsOwnPlace)
              return w;
          },
          false},
-        {GAME_MSGID_SUBSTITUTION,
-         [] { SelectedPlayer = 4, BenchSlot = 14; },
+        {GAME_MSGID_SUBSTITUTION, [] { SelectedPlayer = 4, BenchSlot = 14; },
          [] { SelectedPlayer = 2, BenchSlot = 11; },
          [] {
              std::string w;
@@ -391,10 +388,8 @@ TEST_F(GameMessageTest, EveryFieldOfEveryMessageArrivesInItsOwnPlace)
              return w;
          },
          false},
-        {GAME_MSGID_CHAT,
-         [] { std::snprintf(Chat.outgoing, sizeof Chat.outgoing, "well played"); },
-         [] { ResetChat(); },
-         [] { return std::string(std::strcmp(Chat.lines[0], "well played") != 0 ? " line" : ""); },
+        {GAME_MSGID_CHAT, [] { std::snprintf(Chat.outgoing, sizeof Chat.outgoing, "well played"); },
+         [] { ResetChat(); }, [] { return std::string(std::strcmp(Chat.lines[0], "well played") != 0 ? " line" : ""); },
          false},
     };
 
@@ -422,10 +417,10 @@ TEST_F(GameMessageTest, EveryFieldOfASquadArrivesInItsOwnPlace)
     TeamSquad& away = TeamSquads[1];
     int32_t count = 1;
     auto stats = [&](SquadStats& st) {
-        for (int32_t* v : {&st.tacklesWon, &st.tackleAttemptsLost, &st.haveBeenTackled, &st.preventedBeingTackled,
-                           &st.foulsDone, &st.haveBeenFouled, &st.passAttempts[0], &st.passAttempts[1],
-                           &st.passAttempts[2], &st.goodPasses[0], &st.goodPasses[1], &st.goodPasses[2],
-                           &st.attemptsOnGoal, &st.goalsScored})
+        for (int32_t* v :
+             {&st.tacklesWon, &st.tackleAttemptsLost, &st.haveBeenTackled, &st.preventedBeingTackled, &st.foulsDone,
+              &st.haveBeenFouled, &st.passAttempts[0], &st.passAttempts[1], &st.passAttempts[2], &st.goodPasses[0],
+              &st.goodPasses[1], &st.goodPasses[2], &st.attemptsOnGoal, &st.goalsScored})
             *v = count++;
         st.timeOnBall = 0.25f + (float)count++;
     };
@@ -592,10 +587,10 @@ TEST_F(GameMessageTest, ASquadPlayersNameTravelsCutAndZeroFilled)
     Net.isHost = 1;
     // What an edit left behind the name's end stays at home, and a name that fills its whole
     // field goes out cut to one character less.
-    char (&edited)[28] = TeamSquads[0].players[2].name;
+    char(&edited)[28] = TeamSquads[0].players[2].name;
     std::memset(edited, 'x', sizeof edited);
     std::memcpy(edited, "Bo", 3);
-    char (&full)[28] = TeamSquads[0].players[5].name;
+    char(&full)[28] = TeamSquads[0].players[5].name;
     std::memset(full, 'y', sizeof full);
     std::vector<uint8_t> m = BuildGameMessage(GAME_MSGID_TEAM_SQUAD);
     const size_t at2 = 8 + 2 * sizeof(SquadPlayer) + offsetof(SquadPlayer, name);

@@ -22,8 +22,9 @@ protected:
         application = dplay8_test::NewGuid();
         InitializeCriticalSection(&Net.playerListLock);
         Net.playerListLockMade = true;
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DirectPlay8Peer, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay8Peer,
-                                         reinterpret_cast<void**>(&Net.peer)));
+        ASSERT_EQ(S_OK,
+                  CoCreateInstance(CLSID_DirectPlay8Peer, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay8Peer,
+                                   reinterpret_cast<void**>(&Net.peer)));
         ASSERT_EQ(S_OK, Net.peer->Initialize(nullptr, DirectPlayMessageHandler, 0));
         NetworkGameActive = true;
         Net.sessionSetUp = 1;

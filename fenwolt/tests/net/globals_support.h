@@ -89,7 +89,7 @@ inline HRESULT Receive(const std::vector<uint8_t>& bytes, DPNID from = 0x1234)
 {
     std::vector<uint8_t> copy = bytes;
     DPNMSG_RECEIVE m{sizeof(DPNMSG_RECEIVE), from, nullptr, copy.empty() ? nullptr : copy.data(),
-                     (DWORD)copy.size(), 1};
+                     (DWORD)copy.size(),     1};
     return DirectPlayMessageHandler(nullptr, DPN_MSGID_RECEIVE, &m);
 }
 
@@ -104,9 +104,19 @@ inline uint64_t GlobalsHash()
     Hash(h, SharedRandomTable, sizeof SharedRandomTable);
     Hash(h, &SharedRandomIndex, sizeof SharedRandomIndex);
     Hash(h, &Chat, sizeof Chat);
-    const int32_t scalars[] = {HomeGoals, AwayGoals, Minute, Second, LastScoringSide, ShotClass, BallInFlight,
-                               SelectedPlayer, BenchSlot, IncomingEndTurnCode, IncomingEndTurnValue,
-                               SubstitutionsMade[0], SubstitutionsMade[1]};
+    const int32_t scalars[] = {HomeGoals,
+                               AwayGoals,
+                               Minute,
+                               Second,
+                               LastScoringSide,
+                               ShotClass,
+                               BallInFlight,
+                               SelectedPlayer,
+                               BenchSlot,
+                               IncomingEndTurnCode,
+                               IncomingEndTurnValue,
+                               SubstitutionsMade[0],
+                               SubstitutionsMade[1]};
     Hash(h, scalars, sizeof scalars);
     for (int i = 0; i < 50; ++i)
         if (const ModelInstance* m = InstanceAt(i)) {

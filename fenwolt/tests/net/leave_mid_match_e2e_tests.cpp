@@ -140,10 +140,10 @@ std::string SurvivorScript(int from, bool restart)
     s << from + 220 << " key VK_ESCAPE\n" << from + 240 << " screenshot menu.png\n";
     s << from + 250 << " click 160 200\n";  // Slot 1
     if (restart) {
-        s << from + 270 << " click 650 510\n"   // Return
-          << from + 300 << " click 760 487\n"   // the System button
-          << from + 320 << " click 150 510\n"   // Restart game
-          << from + 340 << " click 300 312\n"   // Yes
+        s << from + 270 << " click 650 510\n"  // Return
+          << from + 300 << " click 760 487\n"  // the System button
+          << from + 320 << " click 150 510\n"  // Restart game
+          << from + 340 << " click 300 312\n"  // Yes
           << from + 400 << " screenshot start.png\n";
     }
     s << from + 450 << " quit\n";
@@ -235,8 +235,9 @@ protected:
 // The guest is killed while the host plans: the host, in its own turn, cannot end it alone.
 TEST_F(LeavingMidMatch, AGuestKilledWhileTheHostPlansLeavesTheHostTheSystemMenuOnly)
 {
-    Launch(0, SetUpScript(true) + InStep("guest", 1000, 3600) + "3700 screenshot playing.png\n3701 wait told\n" +
-                  SurvivorScript(3750, true));
+    Launch(0,
+           SetUpScript(true) + InStep("guest", 1000, 3600) + "3700 screenshot playing.png\n3701 wait told\n" +
+               SurvivorScript(3750, true));
     Launch(1, SetUpScript(false) + InStep("host", 1000, 3600) + "3900 screenshot ready.png\n");
     ASSERT_FALSE(HasFatalFailure());
     // Killed once both stand in the host's planning and the host has shown how it looked then.
@@ -255,8 +256,9 @@ TEST_F(LeavingMidMatch, AGuestKilledWhileTheHostPlansLeavesTheHostTheSystemMenuO
 // System button it had not.
 TEST_F(LeavingMidMatch, AGuestKilledWhileItPlansLeavesTheWaitingHostTheSystemMenu)
 {
-    Launch(0, SetUpScript(true) + InStep("guest", 1000, 4000) + EndTheHostsTurn(3700) +
-                  "4000 screenshot playing.png\n4010 wait told\n" + SurvivorScript(4050, false));
+    Launch(0,
+           SetUpScript(true) + InStep("guest", 1000, 4000) + EndTheHostsTurn(3700) +
+               "4000 screenshot playing.png\n4010 wait told\n" + SurvivorScript(4050, false));
     Launch(1, SetUpScript(false) + InStep("host", 1000, 4000) + "4100 screenshot ready.png\n");
     ASSERT_FALSE(HasFatalFailure());
     const fs::path ready = Dir(1) / "ready.png", shown = Dir(0) / "playing.png";
@@ -264,8 +266,8 @@ TEST_F(LeavingMidMatch, AGuestKilledWhileItPlansLeavesTheWaitingHostTheSystemMen
     // taken the turn over for its planning.
     Run(1, [&] {
         return fs::exists(ready) && fs::exists(shown) &&
-               Log(0).find("Net hand-over sent: phase 0") != std::string::npos &&
-               Log(1).find("Net hand-over received: phase 0") != std::string::npos;
+            Log(0).find("Net hand-over sent: phase 0") != std::string::npos &&
+            Log(1).find("Net hand-over received: phase 0") != std::string::npos;
     });
 
     ExpectCleanExit(0);
@@ -280,17 +282,21 @@ TEST_F(LeavingMidMatch, EscAndNoKeepsTheMatchAndEscAndYesTellsTheOtherComputer)
 {
     // The host leaves once the guest has taken the turn over, and the guest plays on once it has
     // been told that the host has gone.
-    Launch(0, SetUpScript(true) + InStep("guest", 1000, 4100) +
-                  "3700 key VK_ESCAPE\n3720 screenshot question.png\n3730 click 480 312\n" +  // No
-                  EndTheHostsTurn(3760) +
-                  "4140 wait guest-plans\n4150 key VK_ESCAPE\n4170 click 300 312\n"  // Yes
-                  "4250 screenshot start.png\n4300 quit\n");
-    Launch(1, SetUpScript(false) + InStep("host", 1000, 4100) + "3600 screenshot playing.png\n4540 wait told\n" +
-                  SurvivorScript(4590, false));
+    Launch(0,
+           SetUpScript(true) + InStep("guest", 1000, 4100) +
+               "3700 key VK_ESCAPE\n3720 screenshot question.png\n3730 click 480 312\n" +  // No
+               EndTheHostsTurn(3760) +
+               "4140 wait guest-plans\n4150 key VK_ESCAPE\n4170 click 300 312\n"  // Yes
+               "4250 screenshot start.png\n4300 quit\n");
+    Launch(1,
+           SetUpScript(false) + InStep("host", 1000, 4100) + "3600 screenshot playing.png\n4540 wait told\n" +
+               SurvivorScript(4590, false));
     ASSERT_FALSE(HasFatalFailure());
-    Run(-1, [] { return false; }, [&] {
-        if (Log(1).find("Net hand-over received: phase 0") != std::string::npos) Cue(Dir(0), "guest-plans");
-    });
+    Run(
+        -1, [] { return false; },
+        [&] {
+            if (Log(1).find("Net hand-over received: phase 0") != std::string::npos) Cue(Dir(0), "guest-plans");
+        });
 
     ExpectCleanExit(0);
     ExpectCleanExit(1);

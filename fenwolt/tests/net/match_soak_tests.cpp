@@ -111,14 +111,14 @@ std::string SetUpScript(bool host)
         s << "860 key VK_SPACE\n890 click 170 308\n920 click 400 190\n"
              "921 dialog 11002 text Guesty\n"
              "922 dialog 1 click\n"
-             "923 dialog 11010 click\n"        // Start Search
-             "924 dialog 11004 click\n"        // Join
+             "923 dialog 11010 click\n"  // Start Search
+             "924 dialog 11004 click\n"  // Join
              "925 dialog 21003 text back soon\n"
-             "926 dialog 1017 click\n"         // the chat line, sent
-             "927 dialog 11007 click\n"        // Cancel: back to the games dialog
+             "926 dialog 1017 click\n"   // the chat line, sent
+             "927 dialog 11007 click\n"  // Cancel: back to the games dialog
              "928 dialog 11010 click\n"
-             "929 dialog 11004 click\n"        // Join again
-             "930 dialog 21102 click\n";       // ready
+             "929 dialog 11004 click\n"   // Join again
+             "930 dialog 21102 click\n";  // ready
         for (int f = 1900; f <= 2050; f += 50) s << f << " click 400 240\n";
         // SAVE TEAM into slot 1 and back, then START MATCH.
         s << "2450 click 470 470\n2480 click 60 200\n2520 click 680 560\n";
@@ -179,7 +179,8 @@ std::string PressesScript(std::mt19937& rng)
         }
         f += after + 1 + below(MOST_FRAMES_BETWEEN_PRESSES);
     }
-    for (int f = TICK_FRAMES; f < LAST_FRAME; f += TICK_FRAMES) s << f << " screenshot tick" << f / TICK_FRAMES << ".png\n";
+    for (int f = TICK_FRAMES; f < LAST_FRAME; f += TICK_FRAMES)
+        s << f << " screenshot tick" << f / TICK_FRAMES << ".png\n";
     s << LAST_FRAME << " quit\n";
     return s.str();
 }
@@ -189,8 +190,8 @@ struct Program {
     fs::path dir;
     pid_t pid = -1;
     int exitCode = -1;
-    int ticks = 0;          // screenshots written so far
-    int ticksAtNews = 0;    // ticks when the last new trace came
+    int ticks = 0;        // screenshots written so far
+    int ticksAtNews = 0;  // ticks when the last new trace came
     size_t tracesSeen = 0;
     std::string log;
 
@@ -198,9 +199,9 @@ struct Program {
     {
         std::ofstream(dir / "script.txt") << script;
         const std::string command = "cd '" + dir.string() +
-                                    "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLATFORM_SCRIPT=script.txt "
-                                    "PLATFORM_FIXED_STEP_MS=20 PLATFORM_DEBUG_OUTPUT=1 PLATFORM_DPLAY8_PORT=" +
-                                    port + " exec timeout 3600 '" FENWOLT_BINARY "' > run.log 2>&1";
+            "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLATFORM_SCRIPT=script.txt "
+            "PLATFORM_FIXED_STEP_MS=20 PLATFORM_DEBUG_OUTPUT=1 PLATFORM_DPLAY8_PORT=" +
+            port + " exec timeout 3600 '" FENWOLT_BINARY "' > run.log 2>&1";
         pid = fork();
         if (pid == 0) {
             // A soak stopped from outside takes its programs with it.
@@ -288,17 +289,17 @@ MatchResult PlayOneMatch(const fs::path& root, uint32_t seed, int portShift)
             for (size_t i = 0; i < n && r.failure.empty(); ++i)
                 if (!lists[0][i].SameState(lists[1][i]))
                     r.failure = "out of step at entry " + std::to_string(i) + ": host " + lists[0][i].Text() +
-                                ", guest " + lists[1][i].Text();
+                        ", guest " + lists[1][i].Text();
         }
         if (!r.failure.empty() || (r.fullTime[0] && r.fullTime[1])) break;
         // The match is watched from its kick-off on both (the set-up takes as long as it takes).
         const bool quiet = programs[0].tracesSeen > 0 && programs[1].tracesSeen > 0 &&
-                           programs[0].ticks - programs[0].ticksAtNews >= STALL_TICKS &&
-                           programs[1].ticks - programs[1].ticksAtNews >= STALL_TICKS;
+            programs[0].ticks - programs[0].ticksAtNews >= STALL_TICKS &&
+            programs[1].ticks - programs[1].ticksAtNews >= STALL_TICKS;
         if (quiet || !running[0] || !running[1]) {
             r.failure = std::string(quiet ? "stopped" : "a program ended") + " before full time: host at " +
-                        (phases[0].empty() ? "-" : phases[0].back().Text()) + ", guest at " +
-                        (phases[1].empty() ? "-" : phases[1].back().Text());
+                (phases[0].empty() ? "-" : phases[0].back().Text()) + ", guest at " +
+                (phases[1].empty() ? "-" : phases[1].back().Text());
             break;
         }
     }
@@ -338,8 +339,8 @@ TEST(NetMatchSoak, WholeMatchesWithRandomPressesStayInStepToFullTime)
         for (int i = next; i < next + PAIRS && i < matches; ++i) {
             const MatchResult& r = results[i];
             std::printf("seed %u: %s, %zu changes of phase and %zu hand-overs compared, %d frames, %.0f s%s%s\n",
-                        r.seed, r.failure.empty() ? ("full time " + r.score).c_str() : "FAILED", r.phases,
-                        r.handOvers, r.frames, r.seconds, r.failure.empty() ? "" : ": ", r.failure.c_str());
+                        r.seed, r.failure.empty() ? ("full time " + r.score).c_str() : "FAILED", r.phases, r.handOvers,
+                        r.frames, r.seconds, r.failure.empty() ? "" : ": ", r.failure.c_str());
             std::fflush(stdout);
             EXPECT_EQ("", r.failure) << "seed " << r.seed << " in " << (root / ("match" + std::to_string(i)));
             std::error_code ec;

@@ -90,8 +90,8 @@ TEST_F(NetSetupScreenTest, TheGuestShowsNoValuesAndTakesNoPressUntilTheHostsArri
 {
     // Left from this guest's last game: difficulty 3 (7 from its side) and swapping off.
     Open(false, 3, 1);
-    for (unsigned value : {NETSETUP_HOME_NAME, NETSETUP_AWAY_NAME, NETSETUP_DIFFICULTY, NETSETUP_MINUTES,
-                           NETSETUP_SWAPPING})
+    for (unsigned value :
+         {NETSETUP_HOME_NAME, NETSETUP_AWAY_NAME, NETSETUP_DIFFICULTY, NETSETUP_MINUTES, NETSETUP_SWAPPING})
         EXPECT_EQ(":", TextOf(value)) << value;
     EXPECT_EQ("AWAITING OTHER PLAYER", TextOf(NETSETUP_START));
     EXPECT_FALSE(Active(NETSETUP_START));

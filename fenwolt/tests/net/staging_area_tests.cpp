@@ -71,7 +71,8 @@ protected:
     {
         StageData d{};
         auto tables = peer.ReceivedWithId(STAGE_MSGID_SETSTAGEDATA);
-        if (!tables.empty() && tables.back().bytes.size() == sizeof d) std::memcpy(&d, tables.back().bytes.data(), sizeof d);
+        if (!tables.empty() && tables.back().bytes.size() == sizeof d)
+            std::memcpy(&d, tables.back().bytes.data(), sizeof d);
         return d;
     }
 };
@@ -308,8 +309,7 @@ TEST_F(StageTest, EnterSendsTheChatLineAndTheListKeepsFiftyOneLines)
         ASSERT_EQ(chats.size(), 1u);
         ASSERT_EQ(chats[0].bytes.size(), sizeof(StageMsgChat));
         EXPECT_STREQ(reinterpret_cast<const StageMsgChat*>(chats[0].bytes.data())->text, "hello there");
-        EXPECT_EQ(u.OnMain([&] { return DialogTestText(d, kStatus); }),
-                  "Ready?  Flag the checkbox next to your name.")
+        EXPECT_EQ(u.OnMain([&] { return DialogTestText(d, kStatus); }), "Ready?  Flag the checkbox next to your name.")
             << "Enter pressed no button";
 
         for (int i = 0; i < 60; ++i) guest.SendToOthers(netdialogs::ChatMessage(("line " + std::to_string(i)).c_str()));

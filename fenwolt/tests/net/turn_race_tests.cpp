@@ -30,7 +30,8 @@ public:
 
     HRESULT SendTo(DPNID, const DPN_BUFFER_DESC* buffers, DWORD count, DWORD, void*, DPNHANDLE*, DWORD) override
     {
-        for (DWORD i = 0; i < count; ++i) sent.emplace_back(buffers[i].pBufferData, buffers[i].pBufferData + buffers[i].dwBufferSize);
+        for (DWORD i = 0; i < count; ++i)
+            sent.emplace_back(buffers[i].pBufferData, buffers[i].pBufferData + buffers[i].dwBufferSize);
         return S_OK;
     }
 };
@@ -310,7 +311,7 @@ TEST_F(TurnRaceTest, ARestartKickOrderedOnTheOtherComputerNamesTheSameTakerHere)
         const SquadPlayer* s = SquadPlayerOf(5);
         const auto& m = s->lastMatch;
         return std::vector<int32_t>{m.passAttempts[0], m.passAttempts[1], m.passAttempts[2], m.goodPasses[0],
-                                    m.goodPasses[1], m.goodPasses[2], m.attemptsOnGoal};
+                                    m.goodPasses[1],   m.goodPasses[2],   m.attemptsOnGoal};
     };
 
     // The host: its manager takes the free kick short; the ball lies loose at the end of the

@@ -113,7 +113,7 @@ protected:
         } else {
             for (int f = 1500; f <= 1700; f += 50) s << f << " click 400 240\n";
             // The away squad: a few abilities up and down, then START MATCH until it starts (a press
-        // that comes once the match runs is an order like any other).
+            // that comes once the match runs is an order like any other).
             s << "2000 click 233 118\n2010 click 263 138 right\n2020 click 293 158\n";
             for (int f = 2150; f <= 3350; f += 100) s << f << " click 670 546\n";
         }
@@ -204,8 +204,8 @@ TEST_F(TwoComputers, FindMeetSetUpPlayInStepAndNoticeTheOtherLeaving)
     ASSERT_EQ(host.size(), guest.size());
     for (size_t i = 0; i < host.size(); ++i)
         ASSERT_TRUE(host[i] == guest[i]) << "hand-over " << i << ": host phase " << host[i].phase << " "
-                                         << host[i].clock << " " << host[i].hash << ", guest phase "
-                                         << guest[i].phase << " " << guest[i].clock << " " << guest[i].hash;
+                                         << host[i].clock << " " << host[i].hash << ", guest phase " << guest[i].phase
+                                         << " " << guest[i].clock << " " << guest[i].hash;
     // The clock went on, five seconds a turn.
     if (!host.empty()) {
         EXPECT_NE(host.back().clock, "0:00");
@@ -235,23 +235,23 @@ TEST_F(TwoComputers, AGuestWhoLeftAndCameBackAndTeamSlotDetoursStillReachTheMatc
     host << toTwoComputers
          << "1061 dialog 11002 text Hosty\n"
             "1062 dialog 1 click\n"
-            "1063 dialog 11005 click\n"   // Create
+            "1063 dialog 11005 click\n"  // Create
             "1064 dialog 1 click\n"
             "1065 dialog 21101 click\n"   // ready
             "1066 dialog 21001 click\n";  // Start Game, once the guest is back and ready
     guest << toOneComputer;
     for (int f : {950, 960, 970}) guest << f << " click 426 170\n";  // difficulty 3 (7 from the guest's side)
-    guest << "980 click 428 230\n"                                 // swapping off
+    guest << "980 click 428 230\n"                                   // swapping off
           << toTwoComputers
           << "1061 dialog 11002 text Guesty\n"
              "1062 dialog 1 click\n"
-             "1063 dialog 11010 click\n"       // Start Search
-             "1064 dialog 11004 click\n"       // Join
+             "1063 dialog 11010 click\n"           // Start Search
+             "1064 dialog 11004 click\n"           // Join
              "1065 dialog 21003 text back soon\n"  // in the stage
-             "1066 dialog 11007 click\n"       // Cancel: back to the games dialog
+             "1066 dialog 11007 click\n"           // Cancel: back to the games dialog
              "1067 dialog 11010 click\n"
-             "1068 dialog 11004 click\n"       // Join again
-             "1069 dialog 21102 click\n";      // ready
+             "1068 dialog 11004 click\n"   // Join again
+             "1069 dialog 21102 click\n";  // ready
     // The set-up screen before any press, then 3 minutes a half from the host; the guest's START
     // MATCH, then the host's.
     host << "1400 screenshot values.png\n1600 click 428 170\n1700 screenshot values-after.png\n";
@@ -283,8 +283,9 @@ TEST_F(TwoComputers, AGuestWhoLeftAndCameBackAndTeamSlotDetoursStillReachTheMatc
     const fs::path hostValuesAfter = root / "host/values-after.png";
     EXPECT_GT(GreenPixels(hostValues, 415, 62, 700, 218), 500);
     EXPECT_GT(DifferingPixels(hostValues, hostValuesAfter, 415, 62, 700, 218), 0);
-    EXPECT_EQ(0, std::min(DifferingPixels(hostValues, guestValues, 415, 62, 700, 218),
-                          DifferingPixels(hostValuesAfter, guestValues, 415, 62, 700, 218)));
+    EXPECT_EQ(0,
+              std::min(DifferingPixels(hostValues, guestValues, 415, 62, 700, 218),
+                       DifferingPixels(hostValuesAfter, guestValues, 415, 62, 700, 218)));
     EXPECT_EQ(0, GreenPixels(hostValues, 0, 530, 800, 560));
     EXPECT_EQ(0, GreenPixels(guestValues, 0, 530, 800, 560));
 

@@ -23,7 +23,8 @@
 // build tree rather than in the machine's temporary folder.
 inline ScratchFolderOptions TwoComputerRunFolder()
 {
-    return {.parent = std::filesystem::path(BUILD_ROOT) / "net-runs", .enter = false,
+    return {.parent = std::filesystem::path(BUILD_ROOT) / "net-runs",
+            .enter = false,
             .keepIf = ::testing::Test::HasFailure};
 }
 

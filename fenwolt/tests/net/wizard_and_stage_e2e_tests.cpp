@@ -86,28 +86,28 @@ const char* const ToTheWizard = "10 key VK_SPACE\n"
 TEST_F(TwoComputers, WizardAndStageByControlIdUntilBothReachTheSetUpScreen)
 {
     std::string host = std::string(ToTheWizard) +
-                       "100 dialog 11002 text Hosty\n"
-                       "101 dialog 1 click\n"
-                       "130 dialog 11005 click\n"          // Create
-                       "150 dialog 11009 text Kestrel\n"
-                       "151 dialog 1 click\n"
-                       "210 dialog 21101 click\n"         // Ready?
-                       "260 screenshot stage.png\n"
-                       "270 dialog 21001 click\n"         // Start Game, once the guest is ready too
-                       + InStep("guest", 300, 900) +
-                       "1000 screenshot setup.png\n"
-                       "1300 quit\n";
+        "100 dialog 11002 text Hosty\n"
+        "101 dialog 1 click\n"
+        "130 dialog 11005 click\n"  // Create
+        "150 dialog 11009 text Kestrel\n"
+        "151 dialog 1 click\n"
+        "210 dialog 21101 click\n"  // Ready?
+        "260 screenshot stage.png\n"
+        "270 dialog 21001 click\n"  // Start Game, once the guest is ready too
+        + InStep("guest", 300, 900) +
+        "1000 screenshot setup.png\n"
+        "1300 quit\n";
     std::string guest = std::string(ToTheWizard) +
-                        "100 dialog 11002 text Guesty\n"
-                        "101 dialog 1 click\n"
-                        "120 dialog 11010 click\n"         // Start Search
-                        "130 dialog 11004 click\n"         // Join, once a session is listed
-                        "140 dialog 21003 text\n"          // the stage is shown (its chat line left empty)
-                        "190 screenshot stage.png\n"
-                        "200 dialog 21102 click\n"         // Ready?
-                        + InStep("host", 300, 900) +
-                        "1000 screenshot setup.png\n"
-                        "1100 quit\n";
+        "100 dialog 11002 text Guesty\n"
+        "101 dialog 1 click\n"
+        "120 dialog 11010 click\n"  // Start Search
+        "130 dialog 11004 click\n"  // Join, once a session is listed
+        "140 dialog 21003 text\n"   // the stage is shown (its chat line left empty)
+        "190 screenshot stage.png\n"
+        "200 dialog 21102 click\n"  // Ready?
+        + InStep("host", 300, 900) +
+        "1000 screenshot setup.png\n"
+        "1100 quit\n";
     auto [hostCode, guestCode] = Run(host, guest);
     EXPECT_EQ(hostCode, 0) << hostLog;
     EXPECT_EQ(guestCode, 0) << guestLog;

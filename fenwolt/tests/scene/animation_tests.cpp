@@ -260,8 +260,8 @@ TEST_F(AnimationDeviceTest, ThePlayerAnimationsOfTheDataSetFitThePlayerMesh)
     XFileMesh player;
     ASSERT_EQ(player.ParseTextFile((data / "xdata" / "player.x").c_str()), 1);
     ASSERT_GT(player.VertexCount, 0);
-    const char* files[] = {"stand", "prun", "pturn", "pass", "shoot", "tackle", "jump", "volley", "gjumpl",
-                           "gjumpr", "throwin", "celeb"};
+    const char* files[] = {"stand", "prun",   "pturn",  "pass",   "shoot",   "tackle",
+                           "jump",  "volley", "gjumpl", "gjumpr", "throwin", "celeb"};
     int slot = 0;
     for (const char* f : files) {
         const std::string path = (data / "xdata" / (std::string(f) + ".anx")).string();

@@ -17,8 +17,19 @@
 
 class MatchSceneRig {
 public:
-    enum MeshSlot { PITCH = 0, PLAYER, BALL, GOAL, TEX_PITCH = 10, TEX_RED, TEX_YELLOW, TEX_KEEPER, TEX_BALL, TEX_GOAL,
-                    TEX_SHADOW };
+    enum MeshSlot {
+        PITCH = 0,
+        PLAYER,
+        BALL,
+        GOAL,
+        TEX_PITCH = 10,
+        TEX_RED,
+        TEX_YELLOW,
+        TEX_KEEPER,
+        TEX_BALL,
+        TEX_GOAL,
+        TEX_SHADOW
+    };
 
     explicit MatchSceneRig(IDirect3DDevice8* device) : device_(device), meshes_(MESH_COUNT, nullptr)
     {
@@ -39,8 +50,8 @@ public:
         const struct {
             int slot;
             const char* file;
-        } meshes[] = {{PITCH, "xdata\\pitch.x"}, {PLAYER, "xdata\\player.x"}, {BALL, "xdata\\ball.x"},
-                      {GOAL, "xdata\\goal.x"}};
+        } meshes[] = {
+            {PITCH, "xdata\\pitch.x"}, {PLAYER, "xdata\\player.x"}, {BALL, "xdata\\ball.x"}, {GOAL, "xdata\\goal.x"}};
         for (auto& m : meshes) {
             meshes_[m.slot] = new XFileMesh(m.file);
             if (FAILED(meshes_[m.slot]->CreateWithTextParse(device_, m.file))) return m.file;
@@ -48,9 +59,9 @@ public:
         const struct {
             int slot;
             const char* file;
-        } textures[] = {{TEX_PITCH, "textures\\pitch.jpg"}, {TEX_RED, "textures\\rplayer.tga"},
+        } textures[] = {{TEX_PITCH, "textures\\pitch.jpg"},    {TEX_RED, "textures\\rplayer.tga"},
                         {TEX_YELLOW, "textures\\yplayer.tga"}, {TEX_KEEPER, "textures\\goaly.tga"},
-                        {TEX_BALL, "textures\\ball.tga"},     {TEX_GOAL, "textures\\goal.tga"},
+                        {TEX_BALL, "textures\\ball.tga"},      {TEX_GOAL, "textures\\goal.tga"},
                         {TEX_SHADOW, "textures\\shade.tga"}};
         for (auto& t : textures) {
             meshes_[t.slot] = new XFileMesh(t.file);

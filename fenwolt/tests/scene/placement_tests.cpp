@@ -40,8 +40,8 @@ int FreeIn(int index)
 std::string Record(const std::string& mesh, int kind, const std::string& sep = ",", int shadow = 0)
 {
     std::string r = mesh + sep + "tex.tga" + sep + "1.5" + sep + "2" + sep + "-3e1" + sep + "0" + sep + "1.25" + sep +
-                    "0" + sep + "2.5" + sep + "9" + sep + "9" + sep + "1" + sep + std::to_string(kind) + sep +
-                    std::to_string(shadow) + sep + "0";
+        "0" + sep + "2.5" + sep + "9" + sep + "9" + sep + "1" + sep + std::to_string(kind) + sep +
+        std::to_string(shadow) + sep + "0";
     for (int i = 15; i <= 20; ++i) r += sep + "x";
     for (int i = 21; i <= 30; ++i) r += sep + std::to_string(i * 10);
     return r + "\r\n";

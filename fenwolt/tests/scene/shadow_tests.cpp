@@ -46,8 +46,8 @@ protected:
         box->VertexCount = 8;
         box->Vertices = new ModelVertex[8];
         for (int i = 0; i < 8; ++i)
-            box->Vertices[i] = ModelVertex{(i & 1) ? 5.f : -5.f, (i & 2) ? 20.f : 0.f, (i & 4) ? 5.f : -5.f, 0.f, 1.f,
-                                           0.f, 0.f, 0.f};
+            box->Vertices[i] =
+                ModelVertex{(i & 1) ? 5.f : -5.f, (i & 2) ? 20.f : 0.f, (i & 4) ? 5.f : -5.f, 0.f, 1.f, 0.f, 0.f, 0.f};
         const uint16_t faces[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
                                     2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
         box->IndexCount = 36;

@@ -34,7 +34,7 @@ protected:
         scratch_.emplace("fenwolt-sound");
         const fs::path& dir = scratch_->Path();
         fs::create_directories(dir / "wav");
-        const char* effects[] = {"gasp", "whistle", "shoot", "kick", "head", "crowd",
+        const char* effects[] = {"gasp", "whistle", "shoot",    "kick",  "head", "crowd",
                                  "boo",  "cheer",   "whistlel", nullptr, "foul"};
         for (int i = 0; i < 11; ++i) {
             if (!effects[i]) continue;
@@ -226,7 +226,8 @@ TEST_F(SoundPlayerTest, EndOfAPieceReachesTheScreenAndClearsItsFlag)
     EXPECT_TRUE(IsSoundPlaying(SOUND_MATCH_MUSIC_1));
     Render(30000);
     EXPECT_TRUE(PollSoundEvents());
-    EXPECT_EQ(Commands, (std::vector<std::pair<int32_t, uint32_t>>{{SOUND_NOTIFY_COMMAND, 2}, {SOUND_NOTIFY_COMMAND, 1}}));
+    EXPECT_EQ(Commands,
+              (std::vector<std::pair<int32_t, uint32_t>>{{SOUND_NOTIFY_COMMAND, 2}, {SOUND_NOTIFY_COMMAND, 1}}));
     EXPECT_EQ(LastNotifiedSound, SOUND_MATCH_MUSIC_1);
     EXPECT_FALSE(IsSoundPlaying(SOUND_MATCH_MUSIC_1));
     EXPECT_FALSE(PollSoundEvents());
@@ -260,7 +261,8 @@ TEST_F(SoundPlayerTest, NewPrimaryAbortsTheOldOneAndSecondariesCarryOn)
     PlayPrimarySound(SOUND_TITLE_MUSIC, true);
     PlaySecondarySound(SOUND_CROWD, false);
     PlayPrimarySound(SOUND_MATCH_MUSIC_2, true);
-    EXPECT_EQ(Starts(), (std::vector<Start>{{SOUND_TITLE_MUSIC, false}, {SOUND_CROWD, true}, {SOUND_MATCH_MUSIC_2, false}}));
+    EXPECT_EQ(Starts(),
+              (std::vector<Start>{{SOUND_TITLE_MUSIC, false}, {SOUND_CROWD, true}, {SOUND_MATCH_MUSIC_2, false}}));
     EXPECT_TRUE(PollSoundEvents());
     EXPECT_FALSE(IsSoundPlaying(SOUND_TITLE_MUSIC));
     EXPECT_TRUE(IsSoundPlaying(SOUND_CROWD));
@@ -280,7 +282,8 @@ TEST_F(SoundPlayerTest, NewPrimaryAbortsTheOldOneAndSecondariesCarryOn)
 TEST(SoundPlayerData, LoadsTheGeneratedDataSet)
 {
     fs::path data = fs::path(BUILD_ROOT) / "data" / "fenwolt";
-    if (!fs::exists(data / "wav") && !fs::exists(data / "WAV")) SKIP_WITHOUT("the generated data set") << "build the fenwolt-data target";
+    if (!fs::exists(data / "wav") && !fs::exists(data / "WAV"))
+        SKIP_WITHOUT("the generated data set") << "build the fenwolt-data target";
     fs::path old = fs::current_path();
     fs::current_path(data);
     dmusic_testing::UseManualClock(true);

@@ -193,8 +193,8 @@ TEST_F(DrawTest, MipFilterPicksOrBlendsTheLevelsAndNoneKeepsTheFirst)
         DWORD mip;
         int halved, byThreeQuarters, tolerance;
     };
-    for (const Case& c : {Case{D3DTEXF_NONE, 255, 255, 0}, Case{D3DTEXF_POINT, 0, 255, 0},
-                          Case{D3DTEXF_LINEAR, 0, 149, 25}}) {
+    for (const Case& c :
+         {Case{D3DTEXF_NONE, 255, 255, 0}, Case{D3DTEXF_POINT, 0, 255, 0}, Case{D3DTEXF_LINEAR, 0, 149, 25}}) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.f, 0);
         Filters(D3DTEXF_LINEAR, D3DTEXF_LINEAR, c.mip);
         DrawRow(tex, 0, 0, 2);
@@ -400,7 +400,8 @@ TEST_F(DrawTest, TransformsPlaceGeometryWithDirect3DsDepthRange)
     world._41 = 0.f;
     device->SetTransform(D3DTS_WORLD, &world);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
-    ModelVertex nearTri[3] = {{-1, -1, 1.05f, 0, 0, -1, 0, 0}, {-1, 1, 1.05f, 0, 0, -1, 0, 0}, {1, -1, 1.05f, 0, 0, -1, 0, 0}};
+    ModelVertex nearTri[3] = {
+        {-1, -1, 1.05f, 0, 0, -1, 0, 0}, {-1, 1, 1.05f, 0, 0, -1, 0, 0}, {1, -1, 1.05f, 0, 0, -1, 0, 0}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nearTri, sizeof(ModelVertex));
     Expect(300, 310, 255, 255, 255);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
@@ -442,8 +443,9 @@ TEST_F(DrawTest, IndexedDrawingAddsTheBaseVertexIndex)
 {
     IDirect3DVertexBuffer8* vb = nullptr;
     IDirect3DIndexBuffer8* ib = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(12 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_MANAGED, &vb),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateVertexBuffer(12 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_MANAGED, &vb),
+        D3D_OK);
     ASSERT_EQ(device->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
     BYTE* data = nullptr;
     vb->Lock(0, 0, &data, 0);
@@ -478,8 +480,9 @@ TEST_F(DrawTest, IndexedDrawingAddsTheBaseVertexIndex)
 TEST_F(DrawTest, IndexedDrawingBeginsAtItsStartIndex)
 {
     IDirect3DVertexBuffer8* vb = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(12 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_MANAGED, &vb),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateVertexBuffer(12 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_MANAGED, &vb),
+        D3D_OK);
     BYTE* data = nullptr;
     vb->Lock(0, 0, &data, 0);
     ScreenVertex quads[12];

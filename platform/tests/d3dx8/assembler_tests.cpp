@@ -46,11 +46,10 @@ std::string Register(DWORD t, bool source)
 std::string Disassemble(const std::vector<DWORD>& tokens)
 {
     static const std::pair<DWORD, const char*> names[] = {
-        {Nop, "nop"},   {Mov, "mov"},   {Add, "add"},   {Sub, "sub"},     {Mad, "mad"},     {Mul, "mul"},
-        {Rcp, "rcp"},   {Rsq, "rsq"},   {Dp3, "dp3"},   {Dp4, "dp4"},     {Min, "min"},     {Max, "max"},
-        {Slt, "slt"},   {Sge, "sge"},   {Exp, "exp"},   {Log, "log"},     {Lit, "lit"},     {Dst, "dst"},
-        {Frc, "frc"},   {M4x4, "m4x4"}, {M4x3, "m4x3"}, {M3x4, "m3x4"},   {M3x3, "m3x3"},   {M3x2, "m3x2"},
-        {ExpP, "expp"}, {LogP, "logp"}, {Def, "def"}};
+        {Nop, "nop"},   {Mov, "mov"},   {Add, "add"},   {Sub, "sub"},   {Mad, "mad"},   {Mul, "mul"},   {Rcp, "rcp"},
+        {Rsq, "rsq"},   {Dp3, "dp3"},   {Dp4, "dp4"},   {Min, "min"},   {Max, "max"},   {Slt, "slt"},   {Sge, "sge"},
+        {Exp, "exp"},   {Log, "log"},   {Lit, "lit"},   {Dst, "dst"},   {Frc, "frc"},   {M4x4, "m4x4"}, {M4x3, "m4x3"},
+        {M3x4, "m3x4"}, {M3x3, "m3x3"}, {M3x2, "m3x2"}, {ExpP, "expp"}, {LogP, "logp"}, {Def, "def"}};
     std::string out = "vs." + std::to_string((tokens[0] >> 8) & 0xFF) + "." + std::to_string(tokens[0] & 0xFF) + "\n";
     size_t i = 1;
     while (i < tokens.size() && tokens[i] != kEnd) {
@@ -180,29 +179,29 @@ TEST(VsAssembler, EveryInstructionAndRegisterKind)
 
 TEST(VsAssembler, ErrorsAreReportedWithLineNumbersAndNoCode)
 {
-    const std::string source =
-        "vs.1.1\n"
-        "mov r0, v0\n"
-        "mvo r1, v0\n"            // 3: unknown instruction
-        "add r1, v0\n"            // 4: operand count
-        "mov r12, v0\n"           // 5: temporary out of range
-        "mov v0, r0\n"            // 6: input written
-        "mad r0, c1, v0, c2\n"    // 7: two constants
-        "mov r0.yx, v0\n"         // 8: mask out of order
-        "mov r0, v0.xyzwx\n"      // 9: swizzle too long
-        "mov r0, oPos\n"          // 10: output read
-        "mov r0, c96\n"           // 11: constant out of range
-        "add a0.x, r0, r0\n"      // 12: only mov writes a0
-        "mov r0., v0\n"           // 13: empty mask
-        "mov r0, v0.\n"           // 14: empty swizzle
-        "mov r0, c[a0.x + ]\n"    // 15: incomplete index
-        "#include \"x.h\"\n";     // 16: unsupported directive
+    const std::string source = "vs.1.1\n"
+                               "mov r0, v0\n"
+                               "mvo r1, v0\n"          // 3: unknown instruction
+                               "add r1, v0\n"          // 4: operand count
+                               "mov r12, v0\n"         // 5: temporary out of range
+                               "mov v0, r0\n"          // 6: input written
+                               "mad r0, c1, v0, c2\n"  // 7: two constants
+                               "mov r0.yx, v0\n"       // 8: mask out of order
+                               "mov r0, v0.xyzwx\n"    // 9: swizzle too long
+                               "mov r0, oPos\n"        // 10: output read
+                               "mov r0, c96\n"         // 11: constant out of range
+                               "add a0.x, r0, r0\n"    // 12: only mov writes a0
+                               "mov r0., v0\n"         // 13: empty mask
+                               "mov r0, v0.\n"         // 14: empty swizzle
+                               "mov r0, c[a0.x + ]\n"  // 15: incomplete index
+                               "#include \"x.h\"\n";   // 16: unsupported directive
     Result r = Assemble(source);
     EXPECT_EQ(r.hr, D3DXERR_INVALIDDATA);
     EXPECT_TRUE(r.tokens.empty());
     for (int line = 3; line <= 16; ++line)
-        EXPECT_NE(r.errors.find("(" + std::to_string(line) + "): error: "), std::string::npos) << "line " << line << "\n"
-                                                                                                   << r.errors;
+        EXPECT_NE(r.errors.find("(" + std::to_string(line) + "): error: "), std::string::npos)
+            << "line " << line << "\n"
+            << r.errors;
     EXPECT_EQ(r.errors.find("(2)"), std::string::npos);
     EXPECT_EQ(r.errors.find("(1)"), std::string::npos);
 }

@@ -145,8 +145,8 @@ struct DrawCall {
 
 struct FakeDevice : FailingDirect3DDevice8 {
     D3DCAPS8 caps{};
-    std::set<D3DFORMAT> formats{D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-                                D3DFMT_A4R4G4B4};
+    std::set<D3DFORMAT> formats{D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
+                                D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4};
     bool failCreateTexture = false;
     int texturesCreated = 0;
     std::vector<DrawCall> draws;
@@ -180,7 +180,8 @@ struct FakeDevice : FailingDirect3DDevice8 {
         *m = {800, 600, 60, D3DFMT_X8R8G8B8};
         return S_OK;
     }
-    HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD, D3DFORMAT f, D3DPOOL pool, IDirect3DTexture8** out) override
+    HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD, D3DFORMAT f, D3DPOOL pool,
+                          IDirect3DTexture8** out) override
     {
         if (failCreateTexture || w == 0 || h == 0 || !formats.count(f)) return D3DERR_INVALIDCALL;
         UINT full = 1;
@@ -197,7 +198,8 @@ struct FakeDevice : FailingDirect3DDevice8 {
         *out = b;
         return S_OK;
     }
-    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer8** out) override
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer8** out) override
     {
         auto* b = new FakeIndexBuffer;
         b->bytes.assign(length, 0);
@@ -221,7 +223,8 @@ struct FakeDevice : FailingDirect3DDevice8 {
         indices = b;
         return S_OK;
     }
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex, UINT count) override
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
+                                 UINT count) override
     {
         if (type != D3DPT_TRIANGLELIST || !stream || !indices) return D3DERR_INVALIDCALL;
         draws.push_back({shader, stride, minIndex, numVertices, startIndex, count});

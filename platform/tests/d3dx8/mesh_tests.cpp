@@ -204,9 +204,9 @@ TEST_F(MeshTest, LoadsFromAFileNamedWithBackslashes)
     std::ofstream(dir + "/XData/Tri.x") << "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
     LPD3DXMESH mesh = nullptr;
     DWORD count = 5;
-    ASSERT_EQ(D3DXLoadMeshFromX((dir + "/xdata\\tri.x").c_str(), D3DXMESH_SYSTEMMEM, device, nullptr, nullptr, &count,
-                                &mesh),
-              S_OK);
+    ASSERT_EQ(
+        D3DXLoadMeshFromX((dir + "/xdata\\tri.x").c_str(), D3DXMESH_SYSTEMMEM, device, nullptr, nullptr, &count, &mesh),
+        S_OK);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(mesh->GetFVF(), DWORD(D3DFVF_XYZ));
     EXPECT_EQ(D3DXGetFVFVertexSize(mesh->GetFVF()), 12u);

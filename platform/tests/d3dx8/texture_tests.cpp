@@ -84,7 +84,8 @@ TEST_F(TextureTest, MissingFormatsFallBackToTheNearestOffered)
     EXPECT_EQ(f, D3DFMT_R5G6B5);
     device->formats = {D3DFMT_L8};
     f = D3DFMT_R5G6B5;
-    EXPECT_EQ(D3DXCheckTextureRequirements(device, nullptr, nullptr, nullptr, 0, &f, D3DPOOL_MANAGED), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(D3DXCheckTextureRequirements(device, nullptr, nullptr, nullptr, 0, &f, D3DPOOL_MANAGED),
+              D3DERR_NOTAVAILABLE);
 }
 
 TEST_F(TextureTest, PictureFillsTheTextureWithAFullMipChain)
@@ -225,7 +226,8 @@ TEST_F(TextureTest, LoadsFromAFileInAnyLetterCase)
     const std::vector<uint8_t> file = Gradient(2, 2);
     std::ofstream(dir + "/Pitch.TGA", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
     IDirect3DTexture8* t = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileA(device, (std::string(BUILD_ROOT) + "/d3dx8_texture_test/textures\\pitch.tga").c_str(), &t),
+    ASSERT_EQ(D3DXCreateTextureFromFileA(
+                  device, (std::string(BUILD_ROOT) + "/d3dx8_texture_test/textures\\pitch.tga").c_str(), &t),
               S_OK);
     EXPECT_EQ(t->GetLevelCount(), 2u);
     t->Release();

@@ -81,7 +81,7 @@ Mesh {
     EXPECT_EQ(m.normals[3 * 3 + 1], 1.0f);  // vertex 3 takes normal 1
     EXPECT_EQ(m.normals[4 * 3 + 1], 1.0f);  // copy of vertex 2
     EXPECT_EQ(m.positions[4 * 3 + 1], 1.0f);
-    EXPECT_EQ(m.positions[5 * 3], 1.0f);   // copy of vertex 1
+    EXPECT_EQ(m.positions[5 * 3], 1.0f);  // copy of vertex 1
     EXPECT_EQ(m.normals[1 * 3 + 2], -1.0f);
 }
 
@@ -132,22 +132,22 @@ TEST(XFileText, HostileAndDamagedFilesFailCleanly)
     const char* cases[] = {
         "",
         "xof 0303bin 0032 binary bytes follow",
-        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,5;; }",            // index past vertices
-        "xof 0303txt 0032\nMesh { 999999999; 0;0;0;; 0;; }",                               // count beyond the file
-        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }",               // face of two corners
-        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;",               // unclosed
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,5;; }",  // index past vertices
+        "xof 0303txt 0032\nMesh { 999999999; 0;0;0;; 0;; }",                   // count beyond the file
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }",    // face of two corners
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;",    // unclosed
         "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-        " MeshNormals { 1; 0;0;1;; 1; 3;0,0,4;; } }",                                        // normal index out of range
+        " MeshNormals { 1; 0;0;1;; 1; 3;0,0,4;; } }",  // normal index out of range
         "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-        " MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 3;0,0,0;; } }",                              // more normal faces than faces
+        " MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 3;0,0,0;; } }",  // more normal faces than faces
         "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-        " MeshTextureCoords { 2; 0;0;, 1;1;; } }",                                           // too few coordinates
+        " MeshTextureCoords { 2; 0;0;, 1;1;; } }",  // too few coordinates
         "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-        " MeshMaterialList { 1; 1; 3;; } }",                                                 // material index out of range
+        " MeshMaterialList { 1; 1; 3;; } }",  // material index out of range
         "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-        " MeshMaterialList { 1; 1; 0;; { Missing } } }",                                      // unknown reference
-        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1e99;0;0;, 0;1;0;; 1; 3;0,1,2;; }",          // float overflow
-        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,-2;; }",            // negative index
+        " MeshMaterialList { 1; 1; 0;; { Missing } } }",                          // unknown reference
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1e99;0;0;, 0;1;0;; 1; 3;0,1,2;; }",  // float overflow
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,-2;; }",    // negative index
         "xof 0303txt 0032\nTexture { \"unterminated; }",
     };
     for (const char* c : cases) {

@@ -47,7 +47,8 @@ std::vector<uint16_t> Read(LPDIRECTDRAWSURFACE7 s, int w, int h)
     EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
     std::vector<uint16_t> out(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&out[static_cast<size_t>(y) * w], static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch, static_cast<size_t>(w) * 2);
+        std::memcpy(&out[static_cast<size_t>(y) * w], static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch,
+                    static_cast<size_t>(w) * 2);
     s->Unlock(nullptr);
     return out;
 }
@@ -207,7 +208,8 @@ TEST(DDrawSurface, Direct3DDeviceNeedsA3DSurfaceAndKeepsStates)
     DDraw dd;
     LPDIRECT3D7 d3d = nullptr;
     ASSERT_EQ(dd.dd->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)), S_OK);
-    LPDIRECTDRAWSURFACE7 plain = dd.Make(8, 8), target = dd.Make(8, 8, false, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    LPDIRECTDRAWSURFACE7 plain = dd.Make(8, 8),
+                         target = dd.Make(8, 8, false, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
     LPDIRECT3DDEVICE7 dev = nullptr;
     EXPECT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, plain, &dev), DDERR_INVALIDCAPS);
     ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target, &dev), DD_OK);
@@ -236,7 +238,8 @@ TEST(DDrawPresent, AnUnchangedFrameIsShownAgainOnlyAfterTheWindowLostIt)
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "DDrawPresentTest";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "DDrawPresentTest", "t", WS_POPUP, 0, 0, 128, 96, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, "DDrawPresentTest", "t", WS_POPUP, 0, 0, 128, 96, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     DDraw d;
     ASSERT_EQ(d.dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);

@@ -22,8 +22,7 @@ protected:
     ConnectionFocus()
         : XvfbTest(kScreenW, kScreenH, "the keyboard test after the connection dialogs"),
           guestDisplay(kScreenW, kScreenH)
-    {
-    }
+    {}
 
     void SetUp() override
     {
@@ -46,10 +45,11 @@ protected:
         const fs::path dir = root / (host ? "host" : "guest");
         WriteText(dir / "script.txt", (windowed ? "" : "100 key alt+VK_RETURN\n") + ScriptIntoTheStage(host));
         return Start({FENWOLT_BINARY},
-                     EnvironmentOn(on, {{"PLATFORM_SCRIPT", "script.txt"},
-                                        {"PLATFORM_FIXED_STEP_MS", "20"},
-                                        {"PLATFORM_DEBUG_OUTPUT", "1"},
-                                        {"PLATFORM_DPLAY8_PORT", OwnPortText()}}),
+                     EnvironmentOn(on,
+                                   {{"PLATFORM_SCRIPT", "script.txt"},
+                                    {"PLATFORM_FIXED_STEP_MS", "20"},
+                                    {"PLATFORM_DEBUG_OUTPUT", "1"},
+                                    {"PLATFORM_DPLAY8_PORT", OwnPortText()}}),
                      dir.string(), (dir / "run.log").string());
     }
 
@@ -73,7 +73,8 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return WindowNamedOn(on, "Multiplayer").empty(); }))
             << who << ": a connection dialog is still shown";
         if (!windowed) {
-            EXPECT_TRUE(WaitFor([&] { return WindowSizedOn(on, kFenwoltTitle, 0, 0); })) << who << ": not full screen again";
+            EXPECT_TRUE(WaitFor([&] { return WindowSizedOn(on, kFenwoltTitle, 0, 0); }))
+                << who << ": not full screen again";
         }
         const std::string game = WindowNamedOn(on, kFenwoltTitle);
         ASSERT_FALSE(game.empty()) << who << ": no game window";
@@ -82,7 +83,7 @@ protected:
         EXPECT_TRUE(on.Screenshot(shots / (std::string("fenwolt-set-up-") + who + ".png")));
         PressOn(on, "alt+x");
         EXPECT_EQ(program.Wait(Patience), 0) << who << ": Alt+X on the set-up screen did not end the program\n"
-                                               << Log(host);
+                                             << Log(host);
     }
 
     static constexpr double kThroughTheDialogs = 600;

@@ -46,7 +46,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !DialogOpen(); }))
             << (key.empty() ? "a click on Cancel" : key) << " did not close the dialog";
         EXPECT_TRUE(Windowed());
-        ASSERT_TRUE(WaitFor([&] { return HasFocus(kFenwoltTitle); })) << "the game's window never had the keyboard back";
+        ASSERT_TRUE(WaitFor([&] { return HasFocus(kFenwoltTitle); }))
+            << "the game's window never had the keyboard back";
         EXPECT_FALSE(focus.FocusWentNowhere()) << "the keyboard was with no window between the dialog and the game";
     }
 
@@ -62,7 +63,6 @@ protected:
         Shot picture;
         EXPECT_TRUE(Screenshot("fenwolt-after-" + after, picture));
     }
-
 };
 
 }  // namespace

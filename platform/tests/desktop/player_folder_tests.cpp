@@ -11,17 +11,16 @@ using namespace desktop;
 
 namespace {
 
-const char kDefaultSettings[] =
-    "[Settings]\nFullscreen = 1\nSound enable = 1\nSound volume = 70\nMusic volume = 50\n"
-    "Reverse stereo = 1\nScroll speed = 1\nVanishing = 0\n";
+const char kDefaultSettings[] = "[Settings]\nFullscreen = 1\nSound enable = 1\nSound volume = 70\nMusic volume = 50\n"
+                                "Reverse stereo = 1\nScroll speed = 1\nVanishing = 0\n";
 
 class PlayerFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
         root = fs::path(BUILD_ROOT) / "desktop-runs" /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(getpid()));
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(getpid()));
         fs::remove_all(root);
         home = root / "home";
         fs::create_directories(home);
@@ -36,8 +35,9 @@ protected:
     std::string Prepare(const std::string& game, const fs::path& data, const std::string& xdgDataHome = "")
     {
         const fs::path out = root / "prepare.out";
-        const int code = desktop::Run({"/bin/bash", std::string(SOURCE_ROOT) + "/tools/player-folder.sh", game, data.string()},
-                             Environment({{"HOME", home.string()}, {"XDG_DATA_HOME", xdgDataHome}}), {}, out.string());
+        const int code =
+            desktop::Run({"/bin/bash", std::string(SOURCE_ROOT) + "/tools/player-folder.sh", game, data.string()},
+                         Environment({{"HOME", home.string()}, {"XDG_DATA_HOME", xdgDataHome}}), {}, out.string());
         std::string text = FileText(out);
         EXPECT_EQ(code, 0) << text;
         while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -46,7 +46,8 @@ protected:
 
     int Generate(const fs::path& data)
     {
-        return desktop::Run({SKERROW_DATA_GENERATOR, "--out", data.string()}, Environment({}), {}, (root / "gen.out").string());
+        return desktop::Run({SKERROW_DATA_GENERATOR, "--out", data.string()}, Environment({}), {},
+                            (root / "gen.out").string());
     }
 
     // The game in `folder` headless, driven by `script`, its sound captured to `root`/sound.raw
@@ -56,15 +57,15 @@ protected:
     {
         WriteText(root / "script.txt", script);
         return desktop::Run({SKERROW_BINARY},
-                   Environment({{"SDL_VIDEODRIVER", "offscreen"},
-                                {"PLATFORM_DEBUG_OUTPUT", debugOutput},
-                                {"SDL_AUDIODRIVER", audio},
-                                {"SDL_DISKAUDIOFILE", (root / "sound.raw").string()},
-                                {"PLATFORM_FIXED_STEP_MS", "20"},
-                                {"PLATFORM_SCRIPT", (root / "script.txt").string()},
-                                {"XDG_RUNTIME_DIR", root.string()},
-                                {"HOME", home.string()}}),
-                   folder.string(), (root / "game.out").string(), 120);
+                            Environment({{"SDL_VIDEODRIVER", "offscreen"},
+                                         {"PLATFORM_DEBUG_OUTPUT", debugOutput},
+                                         {"SDL_AUDIODRIVER", audio},
+                                         {"SDL_DISKAUDIOFILE", (root / "sound.raw").string()},
+                                         {"PLATFORM_FIXED_STEP_MS", "20"},
+                                         {"PLATFORM_SCRIPT", (root / "script.txt").string()},
+                                         {"XDG_RUNTIME_DIR", root.string()},
+                                         {"HOME", home.string()}}),
+                            folder.string(), (root / "game.out").string(), 120);
     }
 
     fs::path root, home;
@@ -90,22 +91,24 @@ TEST_F(PlayerFolder, SkerrowFolderIsMadeOnFirstStartAndKeptAcrossARebuild)
     EXPECT_EQ(FileText(folder / "Ombrelit.ini"), kDefaultSettings);
 
     // A session: a new game saved into slot 3, a screenshot, out through the menu.
-    const int code = PlaySkerrow(folder, "15 click 456 199\n"
-                                         "65 click 397 441\n"
-                                         "80 click 260 207\n"
-                                         "85 text Pilot\n"
-                                         "90 key VK_RETURN\n"
-                                         "100 key VK_SNAPSHOT\n"
-                                         "110 key VK_ESCAPE\n"
-                                         "130 key VK_ESCAPE\n"
-                                         "400 quit\n");
+    const int code = PlaySkerrow(folder,
+                                 "15 click 456 199\n"
+                                 "65 click 397 441\n"
+                                 "80 click 260 207\n"
+                                 "85 text Pilot\n"
+                                 "90 key VK_RETURN\n"
+                                 "100 key VK_SNAPSHOT\n"
+                                 "110 key VK_ESCAPE\n"
+                                 "130 key VK_ESCAPE\n"
+                                 "400 quit\n");
     ASSERT_EQ(code, 0) << FileText(root / "game.out");
     // The first start is not silent: the music plays.
     const std::string sound = FileText(root / "sound.raw");
     EXPECT_GT(sound.size(), 44100u) << "less than a quarter second of sound was captured";
     size_t loud = 0;
     for (size_t i = 0; i + 1 < sound.size(); i += 2) {
-        const int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(sound[i]) | static_cast<uint8_t>(sound[i + 1]) << 8);
+        const int16_t sample =
+            static_cast<int16_t>(static_cast<uint8_t>(sound[i]) | static_cast<uint8_t>(sound[i + 1]) << 8);
         loud += sample > 500 || sample < -500;
     }
     EXPECT_GT(loud, sound.size() / 100) << "the captured sound is silent";
@@ -195,7 +198,7 @@ TEST_F(PlayerFolder, FenwoltSavesAreAFolderOfThePlayers)
 
     // Nothing else is accepted as a game.
     EXPECT_NE(desktop::Run({"/bin/bash", std::string(SOURCE_ROOT) + "/tools/player-folder.sh", "other", data.string()},
-                  Environment({{"HOME", home.string()}}), {}, (root / "x.out").string()),
+                           Environment({{"HOME", home.string()}}), {}, (root / "x.out").string()),
               0);
 }
 

@@ -39,8 +39,8 @@ bool PointerGrabbed(const std::string& display)
 {
     Display* d = XOpenDisplay(display.c_str());
     if (!d) return false;
-    const int result = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                                    None, None, CurrentTime);
+    const int result = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                    None, CurrentTime);
     if (result == GrabSuccess) XUngrabPointer(d, CurrentTime);
     XCloseDisplay(d);
     return result == AlreadyGrabbed;

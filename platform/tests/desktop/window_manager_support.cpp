@@ -40,7 +40,7 @@ bool Cardinals(Display* display, Window window, const char* name, long* values, 
     unsigned char* data = nullptr;
     const bool ok = XGetWindowProperty(display, window, property, 0, static_cast<long>(count), False, XA_CARDINAL,
                                        &type, &format, &found, &after, &data) == Success &&
-                    data && type == XA_CARDINAL && format == 32 && found >= count;
+        data && type == XA_CARDINAL && format == 32 && found >= count;
     if (ok)
         for (unsigned long i = 0; i < count; ++i) values[i] = reinterpret_cast<const long*>(data)[i];
     if (data) XFree(data);
@@ -68,7 +68,7 @@ bool WindowManagerRunning(const std::string& display)
     unsigned char* data = nullptr;
     const bool found = XGetWindowProperty(*c, DefaultRootWindow(*c), check, 0, 1, False, XA_WINDOW, &type, &format,
                                           &count, &after, &data) == Success &&
-                       type == XA_WINDOW && count == 1;
+        type == XA_WINDOW && count == 1;
     if (data) XFree(data);
     return found;
 }
@@ -139,7 +139,8 @@ bool Maximised(const std::string& display, unsigned long window)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     bool v = false, h = false;
-    if (XGetWindowProperty(*c, window, state, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(*c, window, state, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
         data && format == 32)
         for (unsigned long i = 0; i < count; ++i) {
             const Atom a = static_cast<Atom>(reinterpret_cast<const long*>(data)[i]);
@@ -179,7 +180,8 @@ BottomPanel::BottomPanel(const std::string& name, int height) : height_(height)
     XSetWMNormalHints(d, window_, &hints);
     const Atom typeAtom = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
-    XChangeProperty(d, window_, typeAtom, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    XChangeProperty(d, window_, typeAtom, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dock),
+                    1);
     // Left, right, top, bottom, then where along each edge: the bottom, the whole width.
     const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, screenW - 1};
     XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,

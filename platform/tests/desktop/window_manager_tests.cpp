@@ -37,8 +37,7 @@ constexpr int kScreenW = 1280, kScreenH = 1024;
 class Desktop : public XvfbTest {
 protected:
     explicit Desktop(int width = kScreenW, int height = kScreenH) : XvfbTest(width, height, "the window-manager test")
-    {
-    }
+    {}
 
     void SetUp() override
     {
@@ -46,14 +45,16 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         const std::string openbox = FindProgram("openbox");
         if (openbox.empty())
-            SKIP_WITHOUT("openbox") << "needs openbox on PATH (tools/install-deps.sh installs it); the desktop with a window "
-                            "manager did not run";
+            SKIP_WITHOUT("openbox")
+                << "needs openbox on PATH (tools/install-deps.sh installs it); the desktop with a window "
+                   "manager did not run";
         hold = std::make_unique<DisplayHold>(display.Name());
         ASSERT_TRUE(hold->Held()) << "no connection to " << display.Name();
         fs::create_directories(root / "config");
-        windowManager = Start({openbox}, Environment({{"DISPLAY", display.Name()},
-                                                      {"XDG_CONFIG_HOME", (root / "config").string()},
-                                                      {"XDG_CACHE_HOME", (root / "config").string()}}),
+        windowManager = Start({openbox},
+                              Environment({{"DISPLAY", display.Name()},
+                                           {"XDG_CONFIG_HOME", (root / "config").string()},
+                                           {"XDG_CACHE_HOME", (root / "config").string()}}),
                               {}, (root / "openbox.log").string());
         ASSERT_TRUE(WaitFor([&] { return WindowManagerRunning(display.Name()); })) << FileText(root / "openbox.log");
     }
@@ -110,7 +111,8 @@ protected:
     // left end, the far left of the map.
     void StartFirstLevel()
     {
-        const size_t maps = LogCount("Screen switched to NodeScreen"), levels = LogCount("Screen switched to GameScreen");
+        const size_t maps = LogCount("Screen switched to NodeScreen"),
+                     levels = LogCount("Screen switched to GameScreen");
         ClickAt(456, 199);
         ASSERT_TRUE(WaitForLog("Screen switched to NodeScreen", maps + 1)) << "NEW GAME did not open the map";
         // The planet is revealed some frames after the map opens: picked again until START takes.
@@ -158,14 +160,13 @@ protected:
     bool ShipReaches(double x, const std::string& shot, double& middle)
     {
         middle = -1;
-        return WaitFor(
-            [&] {
-                Shot s;
-                double l = 0, r = 0;
-                if (!Screenshot(shot, s) || !ShipSpan(s, l, r)) return false;
-                middle = (l + r) / 2;
-                return std::fabs(middle - x) <= 6;
-            });
+        return WaitFor([&] {
+            Shot s;
+            double l = 0, r = 0;
+            if (!Screenshot(shot, s) || !ShipSpan(s, l, r)) return false;
+            middle = (l + r) / 2;
+            return std::fabs(middle - x) <= 6;
+        });
     }
 
     // The real pointer moved by (dx, dy) screen pixels in steps, as a hand moves a mouse.
@@ -209,12 +210,11 @@ protected:
 
         const size_t before = activations ? activations() : 0;
         Activate(gameWindow);
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                const WindowPlace p = PlaceOf(gameWindow);
-                return p.viewable && !p.minimised && p.width == kScreenW && p.height == kScreenH;
-            }))
-            << name << ": not full screen again: " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
+        EXPECT_TRUE(WaitFor([&] {
+            const WindowPlace p = PlaceOf(gameWindow);
+            return p.viewable && !p.minimised && p.width == kScreenW && p.height == kScreenH;
+        })) << name
+            << ": not full screen again: " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
         if (activations) {
             EXPECT_TRUE(WaitFor([&] { return activations() > before; })) << name;
         }
@@ -273,11 +273,14 @@ protected:
         EXPECT_TRUE(WaitFor([&] {
             const WindowPlace p = PlaceOf(gameWindow);
             return p.viewable && !p.minimised && p.width == screenW && p.height == screenH;
-        })) << name << ": not full screen again: " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
+        })) << name
+            << ": not full screen again: " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
         Shot shot;
         const Rect all{0, 0, screenW, screenH};
-        EXPECT_TRUE(WaitFor([&] { return Screenshot(name + "-back-from-minimised", shot) && shot.DarkShare(all) < 0.5; }))
-            << name << ": " << shot.DarkShare(all) << " of the display dark";
+        EXPECT_TRUE(WaitFor([&] {
+            return Screenshot(name + "-back-from-minimised", shot) && shot.DarkShare(all) < 0.5;
+        })) << name
+            << ": " << shot.DarkShare(all) << " of the display dark";
     }
 
     // A person's click: the pointer there, a moment's rest, the button held for a tenth of a second.
@@ -336,18 +339,17 @@ protected:
     {
         place = PlaceOf(window);
         return place.viewable && place.frameTop > 0 && place.x - place.frameLeft >= usable.x &&
-               place.y - place.frameTop >= usable.y &&
-               place.x + place.width + place.frameRight <= usable.x + usable.width &&
-               place.y + place.height + place.frameBottom <= usable.y + usable.height;
+            place.y - place.frameTop >= usable.y &&
+            place.x + place.width + place.frameRight <= usable.x + usable.width &&
+            place.y + place.height + place.frameBottom <= usable.y + usable.height;
     }
     std::string Describe(const WindowPlace& p) const
     {
         return "client area " + std::to_string(p.width) + "x" + std::to_string(p.height) + " at (" +
-               std::to_string(p.x) + ", " + std::to_string(p.y) + "), frame " + std::to_string(p.frameLeft) + "/" +
-               std::to_string(p.frameTop) + "/" + std::to_string(p.frameRight) + "/" +
-               std::to_string(p.frameBottom) + "; usable area " + std::to_string(usable.width) + "x" +
-               std::to_string(usable.height) + " at (" + std::to_string(usable.x) + ", " + std::to_string(usable.y) +
-               ")";
+            std::to_string(p.x) + ", " + std::to_string(p.y) + "), frame " + std::to_string(p.frameLeft) + "/" +
+            std::to_string(p.frameTop) + "/" + std::to_string(p.frameRight) + "/" + std::to_string(p.frameBottom) +
+            "; usable area " + std::to_string(usable.width) + "x" + std::to_string(usable.height) + " at (" +
+            std::to_string(usable.x) + ", " + std::to_string(usable.y) + ")";
     }
     // The window of that title placed inside the usable area, at the client size it asks for
     // (asked.w x asked.h) or as large as fits there; its picture (of width x height) found in it.
@@ -434,7 +436,8 @@ TEST_F(Desktop, SkerrowShipReachesBothWallsWhereverThePointerRested)
     MovePointerBy(-picture.ScreenX(640), 0);
     EXPECT_TRUE(ShipReaches(40, "ship-left", middle)) << "the ship stopped at " << middle << ", not at the left wall";
     Xdotool({"mousemove", std::to_string(kScreenW - 1), std::to_string(picture.ScreenY(370))});
-    EXPECT_TRUE(ShipReaches(598, "ship-right", middle)) << "the ship stopped at " << middle << ", not at the right wall";
+    EXPECT_TRUE(ShipReaches(598, "ship-right", middle))
+        << "the ship stopped at " << middle << ", not at the right wall";
 }
 
 // The keyboard is read once a frame; a key tapped as xdotool taps it (down and up at once, well
@@ -446,7 +449,8 @@ TEST_F(Desktop, SkerrowCountsKeysTappedWithoutAHold)
     int left = 0;
     const int taps = 6;
     for (int i = 0; i < taps; ++i) {
-        const size_t helps = LogCount("Screen switched to HelpScreen"), menus = LogCount("Screen switched to MenuScreen");
+        const size_t helps = LogCount("Screen switched to HelpScreen"),
+                     menus = LogCount("Screen switched to MenuScreen");
         // A click soon after the last one is a double click, which no button takes: clicked
         // again until the help opens.
         ASSERT_TRUE(WaitFor([&] {
@@ -486,16 +490,15 @@ TEST_F(Desktop, SkerrowWindowInTheBackgroundKeepsItsPicture)
     for (int x = g.x + g.width; x > g.x - 250; x -= 60) MoveWindow(otherId, x, g.y + g.height / 3);
     MoveWindow(otherId, g.x + g.width + 100, g.y + g.height + 100);
     double changed = 1;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            if (!Screenshot("background-after", after)) return false;
-            size_t n = 0;
-            for (int y = g.y; y < g.y + g.height; ++y)
-                for (int x = g.x; x < g.x + g.width; ++x) n += Shot::Difference(before.At(x, y), after.At(x, y)) > 48;
-            changed = static_cast<double>(n) / (static_cast<double>(g.width) * g.height);
-            return changed < 0.01;
-        }))
-        << changed << " of the game's window changed";
+    EXPECT_TRUE(WaitFor([&] {
+        if (!Screenshot("background-after", after)) return false;
+        size_t n = 0;
+        for (int y = g.y; y < g.y + g.height; ++y)
+            for (int x = g.x; x < g.x + g.width; ++x) n += Shot::Difference(before.At(x, y), after.At(x, y)) > 48;
+        changed = static_cast<double>(n) / (static_cast<double>(g.width) * g.height);
+        return changed < 0.01;
+    })) << changed
+        << " of the game's window changed";
 }
 
 TEST_F(Desktop, SkerrowFullScreenGivesTheDisplayToAnotherProgramActivatedOverIt)
@@ -523,10 +526,11 @@ TEST_F(Desktop, FenwoltFullScreenGivesTheDisplayToAnotherProgramActivatedOverIt)
 // On a small screen each game's window is placed, and where it must scaled, to lie inside the
 // desktop's usable area with its frame, and the lowest button of its menu takes a click.
 INSTANTIATE_TEST_SUITE_P(Screens, SmallDesktop,
-                         ::testing::Values(SmallScreen{800, 600, 0}, SmallScreen{640, 480, 0}, SmallScreen{800, 600, 48}),
+                         ::testing::Values(SmallScreen{800, 600, 0}, SmallScreen{640, 480, 0},
+                                           SmallScreen{800, 600, 48}),
                          [](const ::testing::TestParamInfo<SmallScreen>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-                                    (info.param.panel ? "WithPanel" : "");
+                                 (info.param.panel ? "WithPanel" : "");
                          });
 
 TEST_P(SmallDesktop, SkerrowWindowFitsAndQuitTakesAClick)
@@ -625,7 +629,8 @@ TEST_F(Desktop, FenwoltMaximisedShowsItsPictureScaledAndTakesClicksThere)
     EXPECT_TRUE(WaitFor([&] {
         p = PlaceOf(fenwolt);
         return !Maximised(display.Name(), fenwolt) && p.width == 800 && p.height == 600;
-    })) << "restored to " << p.width << "x" << p.height;
+    })) << "restored to "
+        << p.width << "x" << p.height;
     // Yes, where the box stands in the window of its own size again, ends the game.
     picture = Picture(Rect{p.x, p.y, p.width, p.height}, 800, 600);
     EXPECT_TRUE(WaitFor([&] {
@@ -658,7 +663,8 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             ClickAt(400, 190);  // the two-computer exhibition
             return WaitFor([&] { return (dialog = WindowId("Multiplayer Connect$")) != 0; }, 3);
-        })) << name << ": the connection dialog never opened";
+        })) << name
+            << ": the connection dialog never opened";
         WindowPlace d;
         ASSERT_TRUE(WaitFor([&] {
             d = PlaceOf(dialog);
@@ -671,12 +677,14 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
         Xdotool({"type", "--delay", "60", "X"});
         Xdotool({"key", "Return"});
         EXPECT_TRUE(WaitFor([&] { return WindowId("Multiplayer Games$") != 0; }))
-            << name << ": OK did not go on to the games" << (WindowId("Lobby Connection Status") ? " (End chose the lobby)" : "");
+            << name << ": OK did not go on to the games"
+            << (WindowId("Lobby Connection Status") ? " (End chose the lobby)" : "");
         // Escape quits the wizard from either dialog: back to the start menu.
         ASSERT_TRUE(WaitFor([&] {
             Xdotool({"key", "Escape"});
             return WaitFor([&] { return WindowNamed("Multiplayer|Lobby").empty(); }, 2);
-        })) << name << ": the dialogs did not close";
+        })) << name
+            << ": the dialogs did not close";
     }
     Press("alt+x");
     EXPECT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");

@@ -92,8 +92,10 @@ protected:
         // still where the pointer was).
         Xdotool({"mousemove", std::to_string(picture.ScreenX(150)), std::to_string(picture.ScreenY(330))});
         Shot away;
-        ASSERT_TRUE(WaitFor([&] { return Screenshot(mode + "-cursor-parked", away) && ParkedOnThePlanet(away, picture); }))
-            << mode << ": the menu never showed the cursor on the planet";
+        ASSERT_TRUE(WaitFor([&] {
+            return Screenshot(mode + "-cursor-parked", away) && ParkedOnThePlanet(away, picture);
+        })) << mode
+            << ": the menu never showed the cursor on the planet";
         const auto check = [&](const std::string& step) {
             int px = 0, py = 0;
             ASSERT_TRUE(PointerAt(px, py));
@@ -105,8 +107,7 @@ protected:
             // The game draws the cursor where it is at its next frame: pictures are taken until
             // one shows it there.
             WaitFor([&] {
-                found = Screenshot(mode + "-cursor-" + step, here) &&
-                        CursorTip(away, here, ex, ey, radius, tx, ty);
+                found = Screenshot(mode + "-cursor-" + step, here) && CursorTip(away, here, ex, ey, radius, tx, ty);
                 return found && near(tx, ex) && near(ty, ey);
             });
             ASSERT_TRUE(found) << mode << ", " << step << ": no cursor near the pointer at " << px << "," << py;

@@ -67,15 +67,17 @@ struct Picture {
     Picture(const Rect& window, int w, int h)
         : width(w), height(h), scale(std::min(static_cast<double>(window.w) / w, static_cast<double>(window.h) / h)),
           x(window.x + (window.w - w * scale) / 2), y(window.y + (window.h - h * scale) / 2)
-    {
-    }
+    {}
     int ScreenX(double px) const { return static_cast<int>(std::lround(x + px * scale)); }
     int ScreenY(double py) const { return static_cast<int>(std::lround(y + py * scale)); }
     double PictureX(int sx) const { return (sx - x) / scale; }
     // The picture pixel under a screen pixel, kept within the picture (as a game keeps its cursor).
     int PixelX(int sx) const { return std::clamp(static_cast<int>(std::floor(PictureX(sx))), 0, width - 1); }
     int PixelY(int sy) const { return std::clamp(static_cast<int>(std::floor((sy - y) / scale)), 0, height - 1); }
-    Rect OnScreen() const { return {ScreenX(0), ScreenY(0), ScreenX(width) - ScreenX(0), ScreenY(height) - ScreenY(0)}; }
+    Rect OnScreen() const
+    {
+        return {ScreenX(0), ScreenY(0), ScreenX(width) - ScreenX(0), ScreenY(height) - ScreenY(0)};
+    }
 };
 
 class XvfbDisplay {
@@ -136,12 +138,13 @@ protected:
         xvfb = FindProgram("Xvfb");
         xdotool = FindProgram("xdotool");
         if (xvfb.empty() || xdotool.empty())
-            SKIP_WITHOUT("Xvfb or xdotool") << "needs Xvfb and xdotool on PATH (tools/install-deps.sh installs both: packages xvfb, "
-                            "xdotool); "
-                         << what_ << " on a real X server did not run";
+            SKIP_WITHOUT("Xvfb or xdotool")
+                << "needs Xvfb and xdotool on PATH (tools/install-deps.sh installs both: packages xvfb, "
+                   "xdotool); "
+                << what_ << " on a real X server did not run";
         root = std::filesystem::path(BUILD_ROOT) / "desktop-runs" /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(getpid()));
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         shots = std::filesystem::path(BUILD_ROOT) / "desktop-shots";
@@ -178,7 +181,10 @@ protected:
 
     // A key combination pressed and let go at once, on whichever window has the focus.
     void Press(const std::string& keys) const { PressOn(display, keys); }
-    void PressOn(const XvfbDisplay& on, const std::string& keys) const { XdotoolOn(on, {"key", "--delay", "60", keys}); }
+    void PressOn(const XvfbDisplay& on, const std::string& keys) const
+    {
+        XdotoolOn(on, {"key", "--delay", "60", keys});
+    }
 
     // The keys held down for a second, let go for a second, and again until `done`. A game that
     // samples its keyboard once a frame sees a press where one of its frames found the keys up and
@@ -210,8 +216,8 @@ protected:
         const std::string out = XdotoolOn(on, {"getwindowgeometry", id});
         const size_t at = out.find("Position: "), size = out.find("Geometry: ");
         return at != std::string::npos && size != std::string::npos &&
-               std::sscanf(out.c_str() + at, "Position: %d,%d", &r.x, &r.y) == 2 &&
-               std::sscanf(out.c_str() + size, "Geometry: %dx%d", &r.w, &r.h) == 2;
+            std::sscanf(out.c_str() + at, "Position: %d,%d", &r.x, &r.y) == 2 &&
+            std::sscanf(out.c_str() + size, "Geometry: %dx%d", &r.w, &r.h) == 2;
     }
     // Whether the window of that title is w x h; a size of 0 x 0 means the whole display.
     bool WindowSized(const std::string& title, int w, int h) const { return WindowSizedOn(display, title, w, h); }
@@ -219,7 +225,7 @@ protected:
     {
         Rect r;
         return WindowRectOn(on, WindowNamedOn(on, title), r) && r.w == (w ? w : on.Width()) &&
-               r.h == (h ? h : on.Height());
+            r.h == (h ? h : on.Height());
     }
     // Whether the window of that title has X's input focus: keys typed now go to it.
     bool HasFocus(const std::string& title) const

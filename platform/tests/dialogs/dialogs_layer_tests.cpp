@@ -104,8 +104,7 @@ protected:
     static void Drain()
     {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     }
     HWND MakeGameWindow()
     {
@@ -381,8 +380,8 @@ TEST_F(DialogLayerTest, AClickInAScrolledDropDownPicksTheEntryUnderThePointer)
     g_dialogSeen.clear();
     PostClick(dialog, 100, 20);  // drops the list: entries 4 to 11
     PostClick(dialog, 100, 10 + dialogs_detail::ComboBoxHeight() + 1 + dialogs_detail::ListRowHeight() / 2);
-    ASSERT_TRUE(DialogTestWaitFor([] { return CountSeen(g_dialogSeen, WM_COMMAND, MAKEWPARAM(kCombo, CBN_SELCHANGE)); },
-                                  5000));
+    ASSERT_TRUE(
+        DialogTestWaitFor([] { return CountSeen(g_dialogSeen, WM_COMMAND, MAKEWPARAM(kCombo, CBN_SELCHANGE)); }, 5000));
     EXPECT_EQ(SendDlgItemMessageA(dialog, kCombo, CB_GETCURSEL, 0, 0), 4);
 }
 
@@ -480,8 +479,10 @@ TEST_F(DialogLayerTest, MessageBoxesAreDialogsWithTheirButtonsAndKeys)
             EXPECT_TRUE(IsWindow(GetDlgItem(box, IDYES)));
             EXPECT_EQ(DialogTestFocus(box), titles.size() == 2 ? IDNO : IDYES);
             DialogTestKey(box, DialogKey::Escape);  // a question must be answered
-            if (titles.size() == 1) DialogTestClick(box, IDNO);
-            else DialogTestKey(box, DialogKey::Enter);
+            if (titles.size() == 1)
+                DialogTestClick(box, IDNO);
+            else
+                DialogTestKey(box, DialogKey::Enter);
         } else {
             DialogTestKey(box, DialogKey::Escape);
         }
@@ -489,7 +490,8 @@ TEST_F(DialogLayerTest, MessageBoxesAreDialogsWithTheirButtonsAndKeys)
     EXPECT_EQ(MessageBoxA(nullptr, "Do you want to reject Kit?", "DirectPlay Multiplayer Stage", MB_YESNO), IDNO);
     EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Stage", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(MessageBoxA(nullptr, "The game was canceled.", "DirectPlay Multiplayer Stage", MB_OK), IDOK);
-    EXPECT_EQ(titles, (std::vector<std::string>{"DirectPlay Multiplayer Stage", "Stage", "DirectPlay Multiplayer Stage"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"DirectPlay Multiplayer Stage", "Stage", "DirectPlay Multiplayer Stage"}));
     // Recording still answers with the first button without showing anything.
     DialogSetTestDriver([&](HWND) { ADD_FAILURE() << "a recorded box is not shown"; });
     PlatformRecordMessageBoxes(true);
@@ -631,9 +633,11 @@ TEST_F(DialogLayerTest, ScriptLinesWorkDialogsByControlIdAndKeepFramesCounting)
     // The actions wait for their controls: the list gets its entries only after a while.
     ASSERT_TRUE(PlatformLoadScript("2 dialog 101 text Kestrel\n"
                                    "3 dialog 100 select 1\n"
-                                   "12 screenshot " + shot + "\n"
-                                   "14 dialog 102 click\n"
-                                   "15 dialog 1 click\n",
+                                   "12 screenshot " +
+                                       shot +
+                                       "\n"
+                                       "14 dialog 102 click\n"
+                                       "15 dialog 1 click\n",
                                    "s", error))
         << error;
     uint64_t framesBefore = PlatformFrameCount();

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kLabel = 10, kCombo = 20, kList = 21, kCheck = 30, kRadioA = 31, kRadioB = 32, kRadioC = 33,
-              kEdit = 40, kOther = 50;
+constexpr int kLabel = 10, kCombo = 20, kList = 21, kCheck = 30, kRadioA = 31, kRadioB = 32, kRadioC = 33, kEdit = 40,
+              kOther = 50;
 
 struct Command {
     int id;

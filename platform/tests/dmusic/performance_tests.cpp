@@ -88,7 +88,8 @@ protected:
             EXPECT_TRUE(m->guidNotificationType == GUID_NOTIFICATION_SEGMENT);
             IDirectMusicSegmentState8* state = nullptr;
             IDirectMusicSegment* seg = nullptr;
-            EXPECT_EQ(m->punkUser->QueryInterface(IID_IDirectMusicSegmentState8, reinterpret_cast<void**>(&state)), S_OK);
+            EXPECT_EQ(m->punkUser->QueryInterface(IID_IDirectMusicSegmentState8, reinterpret_cast<void**>(&state)),
+                      S_OK);
             EXPECT_EQ(state->GetSegment(&seg), S_OK);
             out.push_back({m->dwNotificationOption, seg});
             seg->Release();
@@ -197,9 +198,9 @@ TEST_F(PerformanceTest, RepeatsLoopThenEnd)
     auto n = Drain();
     std::vector<DWORD> options;
     for (auto& e : n) options.push_back(e.first);
-    EXPECT_EQ(options, (std::vector<DWORD>{DMUS_NOTIFICATION_SEGSTART, DMUS_NOTIFICATION_SEGLOOP,
-                                          DMUS_NOTIFICATION_SEGLOOP, DMUS_NOTIFICATION_SEGALMOSTEND,
-                                          DMUS_NOTIFICATION_SEGEND}));
+    EXPECT_EQ(options,
+              (std::vector<DWORD>{DMUS_NOTIFICATION_SEGSTART, DMUS_NOTIFICATION_SEGLOOP, DMUS_NOTIFICATION_SEGLOOP,
+                                  DMUS_NOTIFICATION_SEGALMOSTEND, DMUS_NOTIFICATION_SEGEND}));
 
     // Infinite repeats go on until stopped, and never announce an end.
     ASSERT_EQ(seg->SetRepeats(DMUS_SEG_REPEAT_INFINITE), S_OK);

@@ -54,7 +54,9 @@ inline std::vector<uint8_t> MakeSineWave(int rate, size_t frames, double hz, dou
 {
     std::vector<uint8_t> s;
     for (size_t i = 0; i < frames; ++i)
-        PutLE(s, uint16_t(int16_t(std::lround(std::sin(6.283185307179586 * hz * double(i) / rate) * amplitude * 32767))), 2);
+        PutLE(s,
+              uint16_t(int16_t(std::lround(std::sin(6.283185307179586 * hz * double(i) / rate) * amplitude * 32767))),
+              2);
     return MakeWaveRaw(1, rate, 1, 16, s);
 }
 

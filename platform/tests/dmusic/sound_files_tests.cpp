@@ -137,7 +137,7 @@ TEST(MidiReader, MergesFormatOneTracksInTimeOrder)
     Append(a, Vlq(100));
     Append(a, {0x80, 60, 0});
     std::vector<uint8_t> b = {0x32, 0x95, 40, 90};  // tick 50
-    Append(b, Vlq(950));                          // tick 1000
+    Append(b, Vlq(950));                            // tick 1000
     Append(b, {0x85, 40, 0});
     // An unknown chunk between the tracks is skipped.
     std::vector<uint8_t> file = MakeMidi(1, 96, {a});

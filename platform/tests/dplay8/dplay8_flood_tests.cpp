@@ -280,8 +280,8 @@ TEST_F(DirectPlayFlood, ABurstOfQueriesWakesTheHostAndIsAnsweredOnlyAsOftenAsThe
         const uint64_t before = Passes(host);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i)
-            sendto(senders[i % senders.size()], query.data(), query.size(), 0,
-                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            sendto(senders[i % senders.size()], query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof to);
         // Read in batches with a rest between them, not a pass or more for every datagram.
         EXPECT_LE(Passes(host) - before, 20 + 2 * MsSince(start));
         searcher.Forget();

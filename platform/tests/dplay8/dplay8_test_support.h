@@ -66,8 +66,9 @@ inline void UseOwnPortRange()
 inline IDirectPlay8Address* NewAddress()
 {
     IDirectPlay8Address* a = nullptr;
-    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_DirectPlay8Address, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IDirectPlay8Address, reinterpret_cast<void**>(&a)));
+    EXPECT_EQ(S_OK,
+              CoCreateInstance(CLSID_DirectPlay8Address, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay8Address,
+                               reinterpret_cast<void**>(&a)));
     EXPECT_EQ(S_OK, a->SetSP(&CLSID_DP8SP_TCPIP));
     return a;
 }
@@ -81,8 +82,9 @@ public:
 
     TestPeer()
     {
-        EXPECT_EQ(S_OK, CoCreateInstance(CLSID_DirectPlay8Peer, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay8Peer,
-                                         reinterpret_cast<void**>(&peer)));
+        EXPECT_EQ(S_OK,
+                  CoCreateInstance(CLSID_DirectPlay8Peer, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay8Peer,
+                                   reinterpret_cast<void**>(&peer)));
         EXPECT_EQ(S_OK, peer->Initialize(this, &TestPeer::Handler, 0));
     }
     ~TestPeer()
@@ -126,8 +128,9 @@ public:
         desc.dwSize = sizeof desc;
         desc.guidApplication = application;
         DPNHANDLE handle = 0;
-        EXPECT_EQ(DPNSUCCESS_PENDING, peer->EnumHosts(&desc, host, device, nullptr, 0, count, retry, timeOut, nullptr,
-                                                      &handle, DPNENUMHOSTS_OKTOQUERYFORADDRESSING));
+        EXPECT_EQ(DPNSUCCESS_PENDING,
+                  peer->EnumHosts(&desc, host, device, nullptr, 0, count, retry, timeOut, nullptr, &handle,
+                                  DPNENUMHOSTS_OKTOQUERYFORADDRESSING));
         device->Release();
         host->Release();
         return handle;
@@ -263,8 +266,8 @@ private:
             if (self->peer->GetPeerInfo(m->dpnidPlayer, info, &size, 0) == S_OK) {
                 s.name = info->pwszName ? info->pwszName : L"";
                 s.reason = info->dwPlayerFlags;
-                m->pvPlayerContext = (info->dwPlayerFlags & DPNPLAYER_LOCAL) ? self->LocalMarker()
-                                                                             : self->contextForPlayers;
+                m->pvPlayerContext =
+                    (info->dwPlayerFlags & DPNPLAYER_LOCAL) ? self->LocalMarker() : self->contextForPlayers;
             }
             s.context = m->pvPlayerContext;
             break;
@@ -284,9 +287,7 @@ private:
             s.handle = m->hBufferHandle;
             break;
         }
-        case DPN_MSGID_TERMINATE_SESSION:
-            s.hr = static_cast<DPNMSG_TERMINATE_SESSION*>(message)->hResultCode;
-            break;
+        case DPN_MSGID_TERMINATE_SESSION: s.hr = static_cast<DPNMSG_TERMINATE_SESSION*>(message)->hResultCode; break;
         case DPN_MSGID_CONNECT_COMPLETE:
             s.hr = static_cast<DPNMSG_CONNECT_COMPLETE*>(message)->hResultCode;
             s.handle = static_cast<DPNMSG_CONNECT_COMPLETE*>(message)->hAsyncOp;
@@ -310,8 +311,7 @@ private:
             m->pAddressSender->GetComponentByName(DPNA_KEY_PORT, &s.port, &size, &type);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         HRESULT result = self->hook ? self->hook(id, message) : S_OK;
         {
@@ -386,8 +386,8 @@ private:
         posix_spawn_file_actions_addclose(&actions, toChild[1]);
         args.insert(args.begin(), DPLAY8_PROBE);
         args.push_back(nullptr);  // the list ends at the first null
-        EXPECT_EQ(0, posix_spawn(&pid_, DPLAY8_PROBE, &actions, nullptr, const_cast<char* const*>(args.data()),
-                                 environ));
+        EXPECT_EQ(0,
+                  posix_spawn(&pid_, DPLAY8_PROBE, &actions, nullptr, const_cast<char* const*>(args.data()), environ));
         posix_spawn_file_actions_destroy(&actions);
         close(fromChild[1]);
         close(toChild[0]);

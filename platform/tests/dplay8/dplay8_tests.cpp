@@ -81,10 +81,13 @@ TEST_F(DirectPlay, ClassesProviderAndAddressesAreThereThroughCom)
     // No lobby program exists: no connection is handed over, availability is accepted, and
     // asking for a lobby connection's settings fails.
     IDirectPlay8LobbiedApplication* lobby = nullptr;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DirectPlay8LobbiedApplication, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IDirectPlay8LobbiedApplication, reinterpret_cast<void**>(&lobby)));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_DirectPlay8LobbiedApplication, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IDirectPlay8LobbiedApplication, reinterpret_cast<void**>(&lobby)));
     DPNHANDLE connection = 77;
-    ASSERT_EQ(S_OK, lobby->Initialize(nullptr, [](void*, DWORD, void*) { return S_OK; }, &connection, 0));
+    ASSERT_EQ(S_OK,
+              lobby->Initialize(
+                  nullptr, [](void*, DWORD, void*) { return S_OK; }, &connection, 0));
     EXPECT_EQ(0u, connection);
     EXPECT_EQ(S_OK, lobby->SetAppAvailable(TRUE, 0));
     DWORD settingsSize = 0;
@@ -154,9 +157,8 @@ TEST_F(DirectPlay, AFullSessionRefusesAFurtherPlayerUntilThereIsRoom)
     EXPECT_EQ(DPNERR_NOTHOST, first.peer->SetApplicationDesc(desc, 0));
     // The guests learn of the new limit.
     size = (DWORD)buffer.size();
-    ASSERT_TRUE(first.WaitUntil([&] {
-        return first.peer->GetApplicationDesc(desc, &size, 0) == S_OK && desc->dwMaxPlayers == 3;
-    }));
+    ASSERT_TRUE(first.WaitUntil(
+        [&] { return first.peer->GetApplicationDesc(desc, &size, 0) == S_OK && desc->dwMaxPlayers == 3; }));
 }
 
 TEST_F(DirectPlay, PlayersAreCreatedInJoinOrderBeforeTheirMessages)
@@ -325,7 +327,9 @@ TEST_F(DirectPlay, CloseWaitsForCallbacksAndDestroysEveryPlayerLocalLast)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(seen, guest.All().size());
     // The object can be initialised again and joins again.
-    ASSERT_EQ(S_OK, guest.peer->Initialize(&guest, [](void*, DWORD, void*) { return S_OK; }, 0));
+    ASSERT_EQ(S_OK,
+              guest.peer->Initialize(
+                  &guest, [](void*, DWORD, void*) { return S_OK; }, 0));
     EXPECT_EQ(S_OK, guest.peer->Close(0));
 }
 

@@ -15,7 +15,6 @@ namespace {
 // No test needs a sound card: without one, the dummy driver still runs the mixer.
 [[maybe_unused]] const bool kDummyAudio = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
 
-
 // One DirectSound object per test with a paused device: every frame the test sees is one it
 // asked the mixer for.
 class DirectSoundTest : public ::testing::Test {

@@ -22,10 +22,10 @@ struct Outcome {
 Outcome RunTheProbe(const fs::path& dir, const fs::path& dataSet, const char* requireEverything)
 {
     ProgramRun run;
-    const bool started = run.Start(REQUIREMENT_PROBE, dir,
-                                   {"HARNESS_DATA_SET=" + dataSet.string(),
-                                    std::string("TESTS_REQUIRE_EVERYTHING=") + requireEverything},
-                                   CpuBudgetForFrames(0));
+    const bool started = run.Start(
+        REQUIREMENT_PROBE, dir,
+        {"HARNESS_DATA_SET=" + dataSet.string(), std::string("TESTS_REQUIRE_EVERYTHING=") + requireEverything},
+        CpuBudgetForFrames(0));
     EXPECT_TRUE(started) << run.Why();
     Outcome o;
     o.code = run.Wait();

@@ -63,7 +63,7 @@ TEST(Ijl, ParametersThenBgrImageTopRowFirst)
 
     // A negative height asks for the bottom row first; padding follows each row.
     ASSERT_EQ(b.Read(px, 3, IJL_RGB, -2, 4), IJL_OK);
-    ExpectNear(px[2], 255);  // RGB order, blue first row
+    ExpectNear(px[2], 255);   // RGB order, blue first row
     EXPECT_EQ(px[12], 0xEE);  // the pad bytes are left alone
     ExpectNear(px[16], 255);  // second row: red
     for (size_t i = 32; i < px.size(); ++i) EXPECT_EQ(px[i], 0xEE);
@@ -131,7 +131,8 @@ TEST(Ijl, ReadsFilesByTheGamesNames)
     const std::string dir = std::string(BUILD_ROOT) + "/ijl_test/Textures";
     std::filesystem::create_directories(dir);
     const std::vector<uint8_t> bytes = RedOverBlue();
-    std::ofstream(dir + "/Pitch.jpg", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(dir + "/Pitch.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::string name = std::string(BUILD_ROOT) + "/ijl_test/textures\\PITCH.jpg";
 
     JPEG_CORE_PROPERTIES p;

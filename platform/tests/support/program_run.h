@@ -64,8 +64,8 @@ public:
     // ("NAME=value") set over the test's own environment, its standard output and error going to `log`
     // (relative to `dir`). False when it could not be started.
     bool Start(const std::filesystem::path& program, const std::filesystem::path& dir,
-               const std::vector<std::string>& environment, double cpuBudgetSeconds,
-               const std::string& log = "run.log", const std::vector<std::string>& arguments = {})
+               const std::vector<std::string>& environment, double cpuBudgetSeconds, const std::string& log = "run.log",
+               const std::vector<std::string>& arguments = {})
     {
         Kill();
         budget_ = cpuBudgetSeconds;

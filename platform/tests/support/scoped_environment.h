@@ -20,8 +20,10 @@ public:
 private:
     void Set(const char* value)
     {
-        if (value[0]) setenv(name_.c_str(), value, 1);
-        else unsetenv(name_.c_str());
+        if (value[0])
+            setenv(name_.c_str(), value, 1);
+        else
+            unsetenv(name_.c_str());
     }
     std::string name_, old_;
     bool had_ = false;

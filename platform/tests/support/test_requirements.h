@@ -24,12 +24,12 @@ inline bool TestsRequireEverything()
 inline std::string MissingRequirement(const char* what)
 {
     return TestsRequireEverything()
-               ? std::string(what) + " is missing, where every test must run (TESTS_REQUIRE_EVERYTHING is set)"
-               : std::string("skipped: ") + what + " is missing";
+        ? std::string(what) + " is missing, where every test must run (TESTS_REQUIRE_EVERYTHING is set)"
+        : std::string("skipped: ") + what + " is missing";
 }
 
 // Ends the test, or the fixture's SetUp, for want of `what`; a detail may follow with <<.
-#define SKIP_WITHOUT(what)                                                                                   \
-    return GTEST_MESSAGE_AT_(__FILE__, __LINE__, MissingRequirement(what).c_str(),                           \
-                             TestsRequireEverything() ? ::testing::TestPartResult::kFatalFailure             \
+#define SKIP_WITHOUT(what)                                                                                             \
+    return GTEST_MESSAGE_AT_(__FILE__, __LINE__, MissingRequirement(what).c_str(),                                     \
+                             TestsRequireEverything() ? ::testing::TestPartResult::kFatalFailure                       \
                                                       : ::testing::TestPartResult::kSkip)

@@ -18,8 +18,8 @@ struct HeldUntilExit {
 
     ~HeldUntilExit()
     {
-        const bool released = CloseHandle(event) && CloseHandle(mutex) && KillTimer(nullptr, timer) &&
-                              FreeLibrary(library);
+        const bool released =
+            CloseHandle(event) && CloseHandle(mutex) && KillTimer(nullptr, timer) && FreeLibrary(library);
         // The exit status is already set; only _Exit can still change it.
         if (!released) {
             std::fprintf(stderr, "a release at exit failed (error %lu)\n", (unsigned long)GetLastError());

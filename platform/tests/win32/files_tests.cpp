@@ -169,13 +169,15 @@ TEST_F(Files, OnlyRegularFilesOpenAndAFifoIsMissingWithoutWaiting)
         EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
         ASSERT_EQ(in, nullptr) << "a FIFO opened as a file";
     }
-    EXPECT_EQ(CreateFileA("saves\\sav0.sav", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA("saves\\sav0.sav", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     errno = 0;
     EXPECT_EQ(PlatformFopen("saves\\sav0.sav", "rb"), nullptr);
     EXPECT_EQ(errno, ENOENT);
     // Nor is it written into: a writer would wait for a reader just the same.
-    EXPECT_EQ(CreateFileA("saves\\sav0.sav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA("saves\\sav0.sav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(PlatformFopen("saves\\sav0.sav", "wb"), nullptr);
     // A device is no file either.
     EXPECT_EQ(CreateFileA("/dev/zero", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);

@@ -88,13 +88,27 @@ TEST_F(Input, KeysBecomeVirtualKeyMessages)
     const struct {
         SDL_Scancode sc;
         int vk;
-    } keys[] = {{SDL_SCANCODE_A, 'A'},          {SDL_SCANCODE_Z, 'Z'},           {SDL_SCANCODE_0, '0'},
-                {SDL_SCANCODE_7, '7'},          {SDL_SCANCODE_F1, VK_F1},         {SDL_SCANCODE_F12, VK_F12},
-                {SDL_SCANCODE_LEFT, VK_LEFT},   {SDL_SCANCODE_DOWN, VK_DOWN},     {SDL_SCANCODE_HOME, VK_HOME},
-                {SDL_SCANCODE_END, VK_END},     {SDL_SCANCODE_PAGEUP, VK_PRIOR},  {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
-                {SDL_SCANCODE_INSERT, VK_INSERT}, {SDL_SCANCODE_DELETE, VK_DELETE}, {SDL_SCANCODE_RETURN, VK_RETURN},
-                {SDL_SCANCODE_ESCAPE, VK_ESCAPE}, {SDL_SCANCODE_SPACE, VK_SPACE},   {SDL_SCANCODE_TAB, VK_TAB},
-                {SDL_SCANCODE_BACKSPACE, VK_BACK}, {SDL_SCANCODE_KP_5, VK_NUMPAD5}, {SDL_SCANCODE_KP_PLUS, VK_ADD},
+    } keys[] = {{SDL_SCANCODE_A, 'A'},
+                {SDL_SCANCODE_Z, 'Z'},
+                {SDL_SCANCODE_0, '0'},
+                {SDL_SCANCODE_7, '7'},
+                {SDL_SCANCODE_F1, VK_F1},
+                {SDL_SCANCODE_F12, VK_F12},
+                {SDL_SCANCODE_LEFT, VK_LEFT},
+                {SDL_SCANCODE_DOWN, VK_DOWN},
+                {SDL_SCANCODE_HOME, VK_HOME},
+                {SDL_SCANCODE_END, VK_END},
+                {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+                {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+                {SDL_SCANCODE_INSERT, VK_INSERT},
+                {SDL_SCANCODE_DELETE, VK_DELETE},
+                {SDL_SCANCODE_RETURN, VK_RETURN},
+                {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+                {SDL_SCANCODE_SPACE, VK_SPACE},
+                {SDL_SCANCODE_TAB, VK_TAB},
+                {SDL_SCANCODE_BACKSPACE, VK_BACK},
+                {SDL_SCANCODE_KP_5, VK_NUMPAD5},
+                {SDL_SCANCODE_KP_PLUS, VK_ADD},
                 {SDL_SCANCODE_KP_ENTER, VK_RETURN}};
     for (const auto& k : keys) {
         Seen().clear();
@@ -112,7 +126,7 @@ TEST_F(Input, KeysBecomeVirtualKeyMessages)
         ASSERT_EQ(up.size(), 1u) << "vk " << k.vk;
         EXPECT_EQ(down[0].wParam, static_cast<WPARAM>(k.vk));
         EXPECT_EQ(up[0].wParam, static_cast<WPARAM>(k.vk));
-        EXPECT_EQ(down[0].lParam & 0xC0000000, 0);                      // fresh press
+        EXPECT_EQ(down[0].lParam & 0xC0000000, 0);                                  // fresh press
         EXPECT_EQ(static_cast<uint32_t>(up[0].lParam) & 0xC0000000u, 0xC0000000u);  // release
     }
 }
@@ -137,10 +151,9 @@ TEST_F(Input, AltCombinationsAreSystemKeys)
     Key(SDL_SCANCODE_X, false);
     Key(SDL_SCANCODE_LALT, false);
     DrainMessages();
-    EXPECT_EQ(KeyMessages(), (std::vector<P>{{WM_SYSKEYDOWN, VK_MENU},
-                                             {WM_SYSKEYDOWN, 'X'},
-                                             {WM_SYSKEYUP, 'X'},
-                                             {WM_SYSKEYUP, VK_MENU}}));
+    EXPECT_EQ(
+        KeyMessages(),
+        (std::vector<P>{{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSKEYUP, 'X'}, {WM_SYSKEYUP, VK_MENU}}));
     auto sysDown = SeenOf(WM_SYSKEYDOWN);
     EXPECT_NE(sysDown[1].lParam & (1 << 29), 0);  // Alt context bit
 
@@ -245,10 +258,10 @@ TEST_F(Input, TranslateMessageMakesControlCharactersRightAfterTheirKey)
     Key(SDL_SCANCODE_LCTRL, false);
     DrainMessages();
     auto m = KeyMessages();
-    std::vector<P> expected{{WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'},         {WM_KEYUP, VK_RETURN},
-                            {WM_KEYDOWN, VK_BACK},   {WM_CHAR, 8},            {WM_KEYUP, VK_BACK},
-                            {WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'C'},      {WM_CHAR, 3},
-                            {WM_KEYUP, 'C'},         {WM_KEYUP, VK_CONTROL}};
+    std::vector<P> expected{{WM_KEYDOWN, VK_RETURN},  {WM_CHAR, '\r'},       {WM_KEYUP, VK_RETURN},
+                            {WM_KEYDOWN, VK_BACK},    {WM_CHAR, 8},          {WM_KEYUP, VK_BACK},
+                            {WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'C'},     {WM_CHAR, 3},
+                            {WM_KEYUP, 'C'},          {WM_KEYUP, VK_CONTROL}};
     EXPECT_EQ(m, expected);
 }
 
@@ -258,7 +271,7 @@ TEST_F(Input, KeyStateTogglesOnEachPressNotOnRepeats)
     Key(SDL_SCANCODE_INSERT, true);
     DrainMessages();
     EXPECT_EQ(GetKeyState(VK_INSERT) & 1, 1);
-    EXPECT_LT(GetKeyState(VK_INSERT), 0);  // held: high bit
+    EXPECT_LT(GetKeyState(VK_INSERT), 0);                // held: high bit
     Key(SDL_SCANCODE_INSERT, true, SDLK_UNKNOWN, true);  // auto-repeat
     Key(SDL_SCANCODE_INSERT, false);
     DrainMessages();
@@ -542,8 +555,8 @@ TEST_F(Input, CursorShapeAndVisibility)
     wc.lpfnWndProc = Local::Proc;
     wc.lpszClassName = "no cursor";
     ASSERT_NE(RegisterClassA(&wc), 0);
-    HWND bare = CreateWindowExA(0, "no cursor", "b", WS_POPUP | WS_VISIBLE, 0, 0, 32, 32, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND bare =
+        CreateWindowExA(0, "no cursor", "b", WS_POPUP | WS_VISIBLE, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(bare, nullptr);
     HCURSOR hand = LoadCursorA(nullptr, IDC_HAND);
     ASSERT_NE(hand, nullptr);

@@ -50,14 +50,13 @@ TEST_F(Messages, CreationAnnouncesTheWindowAndActivatesTheApplication)
 TEST_F(Messages, UnregisteredClassAndChildWindowsFailLoudly)
 {
     SetLastError(0);
-    EXPECT_EQ(CreateWindowExA(0, "no such class", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr),
+    EXPECT_EQ(CreateWindowExA(0, "no such class", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
     HWND parent = MakeTestWindow();
-    EXPECT_EQ(CreateWindowExA(0, "Platform Test Window", "child", WS_CHILD, 0, 0, 10, 10, parent, nullptr,
-                              nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExA(0, "Platform Test Window", "child", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr),
+        nullptr);
 }
 
 TEST_F(Messages, RectanglesFollowTheStyle)
@@ -68,12 +67,12 @@ TEST_F(Messages, RectanglesFollowTheStyle)
     AdjustWindowRectEx(&r, style, FALSE, 0);
     EXPECT_LT(r.left, 0);
     EXPECT_LT(r.top, r.left);  // the caption makes the top larger than the sides
-    HWND hwnd = CreateWindowExA(0, "Platform Test Window", "t", style, 10, 20, r.right - r.left,
-                                r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "Platform Test Window", "t", style, 10, 20, r.right - r.left, r.bottom - r.top,
+                                nullptr, nullptr, nullptr, nullptr);
     if (!hwnd) {
         MakeTestWindow();  // registers the class on first use
-        hwnd = CreateWindowExA(0, "Platform Test Window", "t", style, 10, 20, r.right - r.left,
-                               r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        hwnd = CreateWindowExA(0, "Platform Test Window", "t", style, 10, 20, r.right - r.left, r.bottom - r.top,
+                               nullptr, nullptr, nullptr, nullptr);
     }
     ASSERT_NE(hwnd, nullptr);
     RECT client, window;
@@ -213,8 +212,8 @@ TEST_F(Messages, SendFromAnotherThreadRunsOnTheWindowsThread)
     wc.lpfnWndProc = Local::Proc;
     wc.lpszClassName = "send test";
     RegisterClassA(&wc);
-    target = CreateWindowExA(0, "send test", "s", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
-                             nullptr, nullptr);
+    target =
+        CreateWindowExA(0, "send test", "s", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(target, nullptr);
     std::atomic<LRESULT> result{0};
     std::thread sender([&] { result = SendMessageA(target, WM_USER + 9, 21, 0); });

@@ -10,7 +10,9 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: printf("frame %llu key %u\n", (unsigned long long)PlatformFrameCount(), (unsigned)wParam); break;
+    case WM_SYSKEYDOWN:
+        printf("frame %llu key %u\n", (unsigned long long)PlatformFrameCount(), (unsigned)wParam);
+        break;
     case WM_CHAR: printf("frame %llu char %u\n", (unsigned long long)PlatformFrameCount(), (unsigned)wParam); break;
     case WM_COMMAND: printf("frame %llu command %u\n", (unsigned long long)PlatformFrameCount(), LOWORD(wParam)); break;
     case WM_LBUTTONDOWN:

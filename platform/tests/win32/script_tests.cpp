@@ -55,13 +55,27 @@ bool ReadPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb)
 
 TEST_F(Script, MalformedLinesAreReportedWithTheirNumber)
 {
-    const char* bad[] = {"abc key A",        "-1 key A",          "5",
-                         "5 jump",           "5 key",             "5 key VK_NOPE",
-                         "5 key ctrl+ctrl+A", "5 key meta+A",     "5 key A sideways",
-                         "5 key A down up",  "5 move 1",          "5 move x 2",
-                         "5 move 1 2 3",     "5 move 1 99999",    "5 click 1 2 middle",
-                         "5 screenshot",     "5 screenshot a b",  "5 quit now",
-                         "5 text",           "5 key AB",          "99999999999999999999 quit"};
+    const char* bad[] = {"abc key A",
+                         "-1 key A",
+                         "5",
+                         "5 jump",
+                         "5 key",
+                         "5 key VK_NOPE",
+                         "5 key ctrl+ctrl+A",
+                         "5 key meta+A",
+                         "5 key A sideways",
+                         "5 key A down up",
+                         "5 move 1",
+                         "5 move x 2",
+                         "5 move 1 2 3",
+                         "5 move 1 99999",
+                         "5 click 1 2 middle",
+                         "5 screenshot",
+                         "5 screenshot a b",
+                         "5 quit now",
+                         "5 text",
+                         "5 key AB",
+                         "99999999999999999999 quit"};
     for (const char* line : bad) {
         std::string error = ParseError(std::string("# header\n\n0 key A\n") + line + "\n1 quit\n");
         EXPECT_EQ(error.rfind("s.txt:4: ", 0), 0u) << line << " -> " << error;
@@ -287,7 +301,7 @@ TEST_F(Script, EnvironmentErrorsStopTheProgramWithTheLine)
     std::string probe = SCRIPT_PROBE;
     auto run = [&](const std::string& env, std::string& out) {
         std::string command = "cd '" + dir.Path() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env +
-                              " '" + probe + "' > out.txt 2> err.txt";
+            " '" + probe + "' > out.txt 2> err.txt";
         int status = system(command.c_str());
         out = dir.ReadFile("out.txt") + dir.ReadFile("err.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -315,9 +329,9 @@ TEST_F(Script, AWholeScriptedRunOfAProgram)
                   "6 key alt+X\n"  // the probe has no use for it but the built-in table turns it into 40006
                   "7 quit\n");
     std::string command = "cd '" + dir.Path() +
-                          "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLATFORM_SCRIPT=run.txt "
-                          "PLATFORM_FIXED_STEP_MS=16 '" +
-                          std::string(SCRIPT_PROBE) + "' > out.txt 2> err.txt";
+        "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLATFORM_SCRIPT=run.txt "
+        "PLATFORM_FIXED_STEP_MS=16 '" +
+        std::string(SCRIPT_PROBE) + "' > out.txt 2> err.txt";
     int status = system(command.c_str());
     std::string out = dir.ReadFile("out.txt");
     ASSERT_TRUE(WIFEXITED(status)) << out;
@@ -335,9 +349,8 @@ TEST_F(Script, AWholeScriptedRunOfAProgram)
 
     // A screenshot the run never reached makes the run fail.
     dir.WriteFile("short.txt", "1 quit\n3 screenshot never.png\n");
-    command = "cd '" + dir.Path() +
-              "' && SDL_VIDEODRIVER=offscreen PLATFORM_SCRIPT=short.txt '" + std::string(SCRIPT_PROBE) +
-              "' > out.txt 2> err.txt";
+    command = "cd '" + dir.Path() + "' && SDL_VIDEODRIVER=offscreen PLATFORM_SCRIPT=short.txt '" +
+        std::string(SCRIPT_PROBE) + "' > out.txt 2> err.txt";
     status = system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);

@@ -15,7 +15,7 @@ namespace {
 std::string UniqueName(const char* base)
 {
     return std::string(base) + "-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
 // Named mutexes keep their lock files in XDG_RUNTIME_DIR (else in /tmp): a test that makes them

@@ -24,8 +24,8 @@ HWND MakeTestWindow(DWORD style)
     }
     RECT r{0, 0, 800, 600};
     AdjustWindowRectEx(&r, style, FALSE, 0);
-    return CreateWindowExA(0, "Platform Test Window", "test", style, 100, 50, r.right - r.left,
-                           r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "Platform Test Window", "test", style, 100, 50, r.right - r.left, r.bottom - r.top,
+                           nullptr, nullptr, nullptr, nullptr);
 }
 
 std::vector<MSG> DrainMessages(HWND hwnd, HACCEL accel)

@@ -116,7 +116,8 @@ int GetDirectXVersion(int32_t* version, int32_t* platform)
         dd2->Release();
         v = 0x200;
         LPDIRECTINPUT7A input = nullptr;
-        if (FAILED(DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<LPVOID*>(&input), nullptr))) {
+        if (FAILED(DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A,
+                                       reinterpret_cast<LPVOID*>(&input), nullptr))) {
             OutputDebugStringA("Couldn't GetProcAddress DInputCreate\r\n");
         } else {
             input->Release();
@@ -143,7 +144,8 @@ int GetDirectXVersion(int32_t* version, int32_t* platform)
                         // the surface interfaces of that release stand for them.
                         v = 0x601;
                         LPDIRECTDRAW7 dd7 = nullptr;
-                        if (SUCCEEDED(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd7), IID_IDirectDraw7, nullptr))) {
+                        if (SUCCEEDED(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd7), IID_IDirectDraw7,
+                                                         nullptr))) {
                             dd7->Release();
                             v = 0x700;
                         }
@@ -215,7 +217,7 @@ int Graphics::Init(int width, int height, int fullScreen)
     mode.dwSize = sizeof mode;
     hr = g_display.ddraw->GetDisplayMode(&mode);
     bool mode16 = SUCCEEDED(hr) && mode.ddpfPixelFormat.dwRGBBitCount == 16 &&
-                  mode.dwWidth == static_cast<DWORD>(width) && mode.dwHeight == static_cast<DWORD>(height);
+        mode.dwWidth == static_cast<DWORD>(width) && mode.dwHeight == static_cast<DWORD>(height);
     if (SUCCEEDED(hr) && mode.ddpfPixelFormat.dwRGBBitCount == 16) {
         g_display.pixelFormat = mode.ddpfPixelFormat;
     } else {
@@ -235,7 +237,8 @@ int Graphics::Init(int width, int height, int fullScreen)
     if (g_display.flipChain) {
         desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         desc.dwBackBufferCount = 2;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
+        desc.ddsCaps.dwCaps =
+            DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
     } else {
         desc.dwFlags = DDSD_CAPS;
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
@@ -410,8 +413,8 @@ int LoadSurfaceFromFile(const char* path, LPDIRECTDRAWSURFACE7* out, int inSyste
         return 0;
     }
     for (int y = 0; y < image.height; ++y)
-        std::memcpy(pixels + static_cast<size_t>(y) * pitch, converted.pixels + static_cast<size_t>(y) * image.width * 2,
-                    static_cast<size_t>(image.width) * 2);
+        std::memcpy(pixels + static_cast<size_t>(y) * pitch,
+                    converted.pixels + static_cast<size_t>(y) * image.width * 2, static_cast<size_t>(image.width) * 2);
     UnlockSurface(surface);
     *out = surface;
     return 1;
@@ -439,8 +442,7 @@ void DXFlip(int waitForVerticalBlank)
 {
     if (!g_display.primary || !g_display.backBuffer) return;
     if (g_display.flipChain) {
-        while (g_display.primary->GetFlipStatus(DDGFS_ISFLIPDONE) == DDERR_WASSTILLDRAWING) {
-        }
+        while (g_display.primary->GetFlipStatus(DDGFS_ISFLIPDONE) == DDERR_WASSTILLDRAWING) {}
         HRESULT hr = g_display.primary->Flip(nullptr, DDFLIP_WAIT | (waitForVerticalBlank ? 0 : DDFLIP_NOVSYNC));
         if (FAILED(hr) && hr != DDERR_SURFACELOST) LogMessage("Error: DXFlip (fullscreen) %s\n", GetDDErrorName(hr));
         return;
@@ -463,7 +465,10 @@ void SetColorKey(LPDIRECTDRAWSURFACE7 surface, uint16_t pixel)
 int BlitToBackBuffer(int x, int y, LPDIRECTDRAWSURFACE7 source, RECT* sourceRect, DWORD flags)
 {
     if (!g_display.backBuffer || !source) return 0;
-    return SUCCEEDED(g_display.backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), source, sourceRect, flags)) ? 1 : 0;
+    return SUCCEEDED(
+               g_display.backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), source, sourceRect, flags))
+        ? 1
+        : 0;
 }
 
 int BlitToSurface(int x, int y, LPDIRECTDRAWSURFACE7 source, RECT* sourceRect, LPDIRECTDRAWSURFACE7 dest)
@@ -596,7 +601,8 @@ void SaveScreenshot()
 {
     if (!g_display.ddraw || !g_display.backBuffer) return;
     LPDIRECTDRAWSURFACE7 copy = nullptr;
-    if (!DXCreateSurface(g_display.width, g_display.height, &copy, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY)) return;
+    if (!DXCreateSurface(g_display.width, g_display.height, &copy, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY))
+        return;
     // After a flip the frame just drawn is the visible one; the back buffer holds an older frame.
     LPDIRECTDRAWSURFACE7 shown = g_display.flipChain ? g_display.primary : g_display.backBuffer;
     RECT all = {0, 0, g_display.width, g_display.height};
@@ -669,12 +675,14 @@ const char* GetDDErrorName(HRESULT hr)
 
 uint16_t MakePixelColor(int r, int g, int b)
 {
-    return static_cast<uint16_t>(g_display.redTable[r & 255] | g_display.greenTable[g & 255] | g_display.blueTable[b & 255]);
+    return static_cast<uint16_t>(g_display.redTable[r & 255] | g_display.greenTable[g & 255] |
+                                 g_display.blueTable[b & 255]);
 }
 
 uint16_t MakePixelColorRgb(uint32_t rgb)
 {
-    return MakePixelColor(static_cast<int>(rgb >> 16 & 255), static_cast<int>(rgb >> 8 & 255), static_cast<int>(rgb & 255));
+    return MakePixelColor(static_cast<int>(rgb >> 16 & 255), static_cast<int>(rgb >> 8 & 255),
+                          static_cast<int>(rgb & 255));
 }
 
 uint16_t PackPixel(int r, int g, int b)
@@ -684,5 +692,6 @@ uint16_t PackPixel(int r, int g, int b)
 
 uint16_t PackPixelRgb(uint32_t rgb)
 {
-    return PackPixel(static_cast<int>(rgb >> 19 & 31), static_cast<int>(rgb >> 11 & 31), static_cast<int>(rgb >> 3 & 31));
+    return PackPixel(static_cast<int>(rgb >> 19 & 31), static_cast<int>(rgb >> 11 & 31),
+                     static_cast<int>(rgb >> 3 & 31));
 }

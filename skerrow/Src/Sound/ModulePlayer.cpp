@@ -9,8 +9,7 @@
 namespace {
 
 // Periods of one octave, octave 0, in 1/16 of the classic units (C = 1712 x 16).
-const int kNoteTable[12] = {27392, 25855, 24403, 23034, 21741, 20521,
-                            19369, 18282, 17256, 16287, 15373, 14510};
+const int kNoteTable[12] = {27392, 25855, 24403, 23034, 21741, 20521, 19369, 18282, 17256, 16287, 15373, 14510};
 // The period at which a sample plays at its C2Spd: middle C, 428 x 16.
 constexpr int64_t kReferencePeriod = 6848;
 
@@ -54,18 +53,41 @@ constexpr uint32_t kMaxC2Spd = 1u << 19;         // Hz
 constexpr uint32_t kMaxStep = 1u << 28;          // 22.10: far beyond any audible pitch
 constexpr int kMaxPeriod = 0x7fff * 16;
 
-enum { CmdA = 1, CmdB, CmdC, CmdD, CmdE, CmdF, CmdG, CmdH, CmdI, CmdJ, CmdK, CmdL, CmdM,
-       CmdN, CmdO, CmdP, CmdQ, CmdR, CmdS, CmdT, CmdU, CmdV };
+enum {
+    CmdA = 1,
+    CmdB,
+    CmdC,
+    CmdD,
+    CmdE,
+    CmdF,
+    CmdG,
+    CmdH,
+    CmdI,
+    CmdJ,
+    CmdK,
+    CmdL,
+    CmdM,
+    CmdN,
+    CmdO,
+    CmdP,
+    CmdQ,
+    CmdR,
+    CmdS,
+    CmdT,
+    CmdU,
+    CmdV
+};
 
 }  // namespace
 
-ModulePlayer::ModulePlayer(const void* image, size_t size, int rate, int bits16, int stereo,
-                           int interpolation)
+ModulePlayer::ModulePlayer(const void* image, size_t size, int rate, int bits16, int stereo, int interpolation)
     : rate_(std::clamp(rate, 1000, 192000)), bits16_(bits16 != 0), stereo_(stereo != 0),
       interpolation_(interpolation != 0)
 {
-    if (image && Load(static_cast<const uint8_t*>(image), size)) state = StateLoaded;
-    else Unload();
+    if (image && Load(static_cast<const uint8_t*>(image), size))
+        state = StateLoaded;
+    else
+        Unload();
 }
 
 bool ModulePlayer::Load(const uint8_t* p, size_t size)
@@ -176,8 +198,10 @@ bool ModulePlayer::Load(const uint8_t* p, size_t size)
             if (what & 0x20) {
                 uint8_t note = p[q], ins = p[q + 1];
                 q += 2;
-                if (note == 254) cell.note = 254;
-                else if (note < 254 && (note & 15) < 12 && (note >> 4) < 10 && note != 0) cell.note = note;
+                if (note == 254)
+                    cell.note = 254;
+                else if (note < 254 && (note & 15) < 12 && (note >> 4) < 10 && note != 0)
+                    cell.note = note;
                 // 255 or an impossible note: no note; the instrument alone still counts.
                 cell.instrument = ins;
             }
@@ -186,8 +210,10 @@ bool ModulePlayer::Load(const uint8_t* p, size_t size)
                 cell.command = p[q];
                 cell.info = p[q + 1];
                 q += 2;
-                if (cell.info == 0 && cell.command != CmdC) cell.info = lastInfo[ch];
-                else lastInfo[ch] = cell.info;
+                if (cell.info == 0 && cell.command != CmdC)
+                    cell.info = lastInfo[ch];
+                else
+                    lastInfo[ch] = cell.info;
             }
             if (channelMap[ch] >= 0) cells[size_t(row) * size_t(channelCount) + size_t(channelMap[ch])] = cell;
         }
@@ -302,8 +328,10 @@ void ModulePlayer::RowCell(Channel& c, const PatternCell& cell)
 
     switch (cmd) {
     case CmdA:
-        if (info >= 1 && info <= 31) speed_ = info;
-        else if (info >= 32) tempo_ = info;
+        if (info >= 1 && info <= 31)
+            speed_ = info;
+        else if (info >= 32)
+            tempo_ = info;
         break;
     case CmdB:
         jumpOrder_ = info;
@@ -317,10 +345,14 @@ void ModulePlayer::RowCell(Channel& c, const PatternCell& cell)
     case CmdD:
     case CmdK:
     case CmdL:
-        if (y == 0 && x) c.volumeSlide = 4 * x;
-        else if (x == 0 && y) c.volumeSlide = -4 * y;
-        else if (y == 15 && x) c.volume = std::min(256, c.volume + 4 * x);
-        else if (x == 15 && y) c.volume = std::max(0, c.volume - 4 * y);
+        if (y == 0 && x)
+            c.volumeSlide = 4 * x;
+        else if (x == 0 && y)
+            c.volumeSlide = -4 * y;
+        else if (y == 15 && x)
+            c.volume = std::min(256, c.volume + 4 * x);
+        else if (x == 15 && y)
+            c.volume = std::max(0, c.volume - 4 * y);
         if (cmd == CmdK) {
             c.vibOn = true;
             c.vibFine = false;  // K continues a plain vibrato whatever came before
@@ -332,9 +364,12 @@ void ModulePlayer::RowCell(Channel& c, const PatternCell& cell)
         int v = info ? info : c.lastSlide;
         c.lastSlide = v;
         int sign = cmd == CmdE ? 1 : -1;
-        if (v >= 0xF0) c.basePeriod += sign * SlideAmount(c, v & 15);
-        else if (v >= 0xE0) c.basePeriod += sign * SlideAmount(c, v & 15) / 4;
-        else c.periodSlide = sign * SlideAmount(c, v);
+        if (v >= 0xF0)
+            c.basePeriod += sign * SlideAmount(c, v & 15);
+        else if (v >= 0xE0)
+            c.basePeriod += sign * SlideAmount(c, v & 15) / 4;
+        else
+            c.periodSlide = sign * SlideAmount(c, v);
         if (c.period) {
             c.basePeriod = std::clamp(c.basePeriod, 1, kMaxPeriod);
             c.period = c.basePeriod;
@@ -355,9 +390,7 @@ void ModulePlayer::RowCell(Channel& c, const PatternCell& cell)
         c.vibOn = true;
         if (!c.vibPrev) c.vibPhase = 0;
         break;
-    case CmdJ:
-        c.arpeggio = info;
-        break;
+    case CmdJ: c.arpeggio = info; break;
     case CmdO:
         if (c.sample && uint32_t(info) * 256 < c.sample->length && cell.note && cell.note != 254)
             c.position = uint32_t(info) * 256 << 10;
@@ -369,19 +402,20 @@ void ModulePlayer::RowCell(Channel& c, const PatternCell& cell)
         if (!c.tremPrev) c.tremPhase = 0;
         break;
     case CmdS:
-        if (x == 2) c.c2spd = uint32_t(kFineTune[y]) << 10;
-        else if (x == 3) c.vibWave = y & 3;
-        else if (x == 4) c.tremWave = y & 3;
-        else if (x == 0xC) c.noteCut = y + 1;
+        if (x == 2)
+            c.c2spd = uint32_t(kFineTune[y]) << 10;
+        else if (x == 3)
+            c.vibWave = y & 3;
+        else if (x == 4)
+            c.tremWave = y & 3;
+        else if (x == 0xC)
+            c.noteCut = y + 1;
         break;
     case CmdT:
         if (info >= 32) tempo_ = info;
         break;
-    case CmdV:
-        globalVolume_ = std::min(info, 64);
-        break;
-    default:
-        break;
+    case CmdV: globalVolume_ = std::min(info, 64); break;
+    default: break;
     }
 }
 
@@ -401,8 +435,10 @@ void ModulePlayer::TickChannel(Channel& c)
         }
         if (c.tonePorta && !first && c.targetPeriod) {
             int speed = SlideAmount(c, c.portaSpeed);
-            if (c.basePeriod < c.targetPeriod) c.basePeriod = std::min(c.basePeriod + speed, c.targetPeriod);
-            else c.basePeriod = std::max(c.basePeriod - speed, c.targetPeriod);
+            if (c.basePeriod < c.targetPeriod)
+                c.basePeriod = std::min(c.basePeriod + speed, c.targetPeriod);
+            else
+                c.basePeriod = std::max(c.basePeriod - speed, c.targetPeriod);
         }
         if (!first && c.periodSlide) c.basePeriod = std::clamp(c.basePeriod + c.periodSlide, 1, kMaxPeriod);
         int period = c.basePeriod;

@@ -7,22 +7,22 @@
 #include <vector>
 
 struct ModuleInstrument {
-    uint8_t type = 0;            // 1 = sample; any other type plays nothing
-    std::vector<int8_t> data;    // length + 1 samples: the last one repeated for interpolation
-    uint32_t length = 0;         // samples
-    uint32_t loopBegin = 0;      // 0 with loopEnd 0 when the sample does not loop
+    uint8_t type = 0;          // 1 = sample; any other type plays nothing
+    std::vector<int8_t> data;  // length + 1 samples: the last one repeated for interpolation
+    uint32_t length = 0;       // samples
+    uint32_t loopBegin = 0;    // 0 with loopEnd 0 when the sample does not loop
     uint32_t loopEnd = 0;
-    int volume = 0;              // 0..256
-    uint8_t flags = 0;           // bit 0 loop, bit 2 16-bit
-    uint32_t c2spd = 0;          // Hz, 22.10 fixed point
+    int volume = 0;      // 0..256
+    uint8_t flags = 0;   // bit 0 loop, bit 2 16-bit
+    uint32_t c2spd = 0;  // Hz, 22.10 fixed point
     char name[29] = {};
 };
 
 struct PatternCell {
-    uint8_t note = 0;            // 0 none, 1..253 octave << 4 | semitone, 254 note cut
-    uint8_t instrument = 0;      // 0 none
-    uint8_t volume = 255;        // 255 none
-    uint8_t command = 0;         // 1 = A ... 26 = Z
+    uint8_t note = 0;        // 0 none, 1..253 octave << 4 | semitone, 254 note cut
+    uint8_t instrument = 0;  // 0 none
+    uint8_t volume = 255;    // 255 none
+    uint8_t command = 0;     // 1 = A ... 26 = Z
     uint8_t info = 0;
 };
 
@@ -32,8 +32,7 @@ public:
     static constexpr int kRowsPerPattern = 64;
     static constexpr int kMaxChannels = 32;
 
-    ModulePlayer(const void* image, size_t size, int rate, int bits16, int stereo,
-                 int interpolation);
+    ModulePlayer(const void* image, size_t size, int rate, int bits16, int stereo, int interpolation);
     ~ModulePlayer() = default;
     ModulePlayer(const ModulePlayer&) = delete;
     ModulePlayer& operator=(const ModulePlayer&) = delete;
@@ -78,22 +77,22 @@ public:
 private:
     struct Channel {
         const ModuleInstrument* sample = nullptr;
-        uint32_t position = 0;   // 22.10
-        uint32_t step = 0;       // 22.10
-        uint32_t length = 0;     // 22.10
+        uint32_t position = 0;                // 22.10
+        uint32_t step = 0;                    // 22.10
+        uint32_t length = 0;                  // 22.10
         uint32_t loopBegin = 0, loopEnd = 0;  // 22.10
-        uint32_t c2spd = 0;      // 22.10
+        uint32_t c2spd = 0;                   // 22.10
         bool active = false;
-        int instrument = 0;      // current (1-based, 0 none)
+        int instrument = 0;  // current (1-based, 0 none)
         int pendingInstrument = 0;
-        int volume = 0;          // 0..256
+        int volume = 0;  // 0..256
         int effectiveVolume = 0;
         int leftVolume = 0, rightVolume = 0;
         int period = 0, basePeriod = 0, targetPeriod = 0;
         int pan = 7;
         // Row effects.
-        int volumeSlide = 0;     // per tick after the first
-        int periodSlide = 0;     // per tick after the first
+        int volumeSlide = 0;  // per tick after the first
+        int periodSlide = 0;  // per tick after the first
         int portaSpeed = 0;
         bool tonePorta = false;
         int lastSlide = 0;

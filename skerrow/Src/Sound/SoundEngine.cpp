@@ -135,8 +135,8 @@ void FillSegment(int segment)
     if (e.songEnded) {
         std::memset(e.scratch.data(), silence, bytes);
     } else {
-        int frames = e.player->Render(e.scratch.data(), int(bytes),
-                                      e.levelPointers.empty() ? nullptr : e.levelPointers.data());
+        int frames =
+            e.player->Render(e.scratch.data(), int(bytes), e.levelPointers.empty() ? nullptr : e.levelPointers.data());
         size_t written = size_t(frames) * size_t(BytesPerFrame());
         if (written < bytes) {
             std::memset(e.scratch.data() + written, silence, bytes - written);
@@ -277,8 +277,7 @@ SampleHandle LoadSample(const void* image, size_t size, int noDuplicates)
     const uint8_t* p = static_cast<const uint8_t*>(image);
     auto u16 = [&](size_t at) { return uint32_t(p[at] | (p[at + 1] << 8)); };
     auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    if (!p || size < 36 || std::memcmp(p, "RIFF", 4) || std::memcmp(p + 8, "WAVE", 4) ||
-        std::memcmp(p + 12, "fmt ", 4))
+    if (!p || size < 36 || std::memcmp(p, "RIFF", 4) || std::memcmp(p + 8, "WAVE", 4) || std::memcmp(p + 12, "fmt ", 4))
         return Fail(-1, "Not a WAV file");
     uint32_t fmtSize = u32(16);
     WAVEFORMATEX f{};
@@ -290,9 +289,8 @@ SampleHandle LoadSample(const void* image, size_t size, int noDuplicates)
     size_t dataAt = 20 + size_t(fmtSize);
     // Only plain PCM plays: other formats would sound as noise, and no channels or a block
     // that does not hold whole samples would divide by zero.
-    if (fmtSize < 16 || f.wFormatTag != WAVE_FORMAT_PCM || f.nChannels < 1 || f.nChannels > 2 ||
-        f.nBlockAlign == 0 || f.nBlockAlign % f.nChannels != 0 || dataAt > size - 8 ||
-        std::memcmp(p + dataAt, "data", 4))
+    if (fmtSize < 16 || f.wFormatTag != WAVE_FORMAT_PCM || f.nChannels < 1 || f.nChannels > 2 || f.nBlockAlign == 0 ||
+        f.nBlockAlign % f.nChannels != 0 || dataAt > size - 8 || std::memcmp(p + dataAt, "data", 4))
         return Fail(-1, "Not a WAV file");
     f.wBitsPerSample = WORD(f.nBlockAlign * 8 / f.nChannels);
     if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) return Fail(-1, "Not a WAV file");
@@ -367,8 +365,10 @@ int PlaySample(SampleHandle handle, int volume, int pan)
         DWORD status = 0;
         LPDIRECTSOUNDBUFFER v = slot.voices[i];
         slot.voices[i] = nullptr;
-        if (SUCCEEDED(v->GetStatus(&status)) && (status & DSBSTATUS_PLAYING)) slot.voices[++kept] = v;
-        else v->Release();
+        if (SUCCEEDED(v->GetStatus(&status)) && (status & DSBSTATUS_PLAYING))
+            slot.voices[++kept] = v;
+        else
+            v->Release();
     }
     slot.duplicates = kept;
     return result;

@@ -165,9 +165,7 @@ void OnActivateApp(WPARAM wParam)
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SETCURSOR:
-        SetCursor(nullptr);
-        return 0;
+    case WM_SETCURSOR: SetCursor(nullptr); return 0;
     case WM_DESTROY:
         g_app.quit = 1;
         PostQuitMessage(0);
@@ -183,15 +181,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             g_app.clientRect = {a.x, a.y, b.x, b.y};
         }
         return 0;
-    case WM_KEYDOWN:
-        return 0;
-    case WM_CHAR:
-        SendKeyToScreen(wParam, lParam);
-        return 0;
-    case WM_ACTIVATEAPP:
-        OnActivateApp(wParam);
-        return 0;
-    default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+    case WM_KEYDOWN: return 0;
+    case WM_CHAR: SendKeyToScreen(wParam, lParam); return 0;
+    case WM_ACTIVATEAPP: OnActivateApp(wParam); return 0;
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }

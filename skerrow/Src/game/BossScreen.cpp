@@ -105,7 +105,10 @@ void BossScreen::MoveBoss()
 
 namespace {
 bool AnimationDone() { return g_sprites && g_sprites->bossAnim.IsFinished(); }
-void AnimateBoss(const char* name) { if (g_sprites) g_sprites->bossAnim.Animate(name, 0); }
+void AnimateBoss(const char* name)
+{
+    if (g_sprites) g_sprites->bossAnim.Animate(name, 0);
+}
 }  // namespace
 
 int BossScreen::RunBossState()
@@ -145,7 +148,8 @@ int BossScreen::RunBossState()
             if (s.active) continue;
             s.active = 1;
             s.position = Vector2(static_cast<float>(bossX + (gun ? -40 : 40)), static_cast<float>(bossY + 40));
-            Vector2 aim(static_cast<float>(g_level.paddleX) - s.position.x, static_cast<float>(g_level.paddleY) - s.position.y);
+            Vector2 aim(static_cast<float>(g_level.paddleX) - s.position.x,
+                        static_cast<float>(g_level.paddleY) - s.position.y);
             aim.Normalize();
             s.velocity = aim * 80.0f;
             shotOnPaddle[gun] = 0;
@@ -192,8 +196,7 @@ struct BossBox {
     explicit BossBox(const BossScreen& boss)
         : left(static_cast<float>(boss.bossX - 40)), right(static_cast<float>(boss.bossX + 40)),
           top(static_cast<float>(boss.bossY - 40)), bottom(static_cast<float>(boss.bossY + 40))
-    {
-    }
+    {}
     bool Contains(Vector2 p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
     float left, right, top, bottom;
 };
@@ -203,8 +206,12 @@ struct BossBox {
 BoxSide EntrySide(const BossBox& box, Vector2 p, Vector2 motion)
 {
     const float never = std::numeric_limits<float>::infinity();
-    const float tx = motion.x > 0.0f ? (p.x - box.left) / motion.x : motion.x < 0.0f ? (box.right - p.x) / -motion.x : never;
-    const float ty = motion.y > 0.0f ? (p.y - box.top) / motion.y : motion.y < 0.0f ? (box.bottom - p.y) / -motion.y : never;
+    const float tx = motion.x > 0.0f ? (p.x - box.left) / motion.x
+        : motion.x < 0.0f            ? (box.right - p.x) / -motion.x
+                                     : never;
+    const float ty = motion.y > 0.0f ? (p.y - box.top) / motion.y
+        : motion.y < 0.0f            ? (box.bottom - p.y) / -motion.y
+                                     : never;
     if (tx == never && ty == never) {
         const float sides[4] = {p.x - box.left, box.right - p.x, p.y - box.top, box.bottom - p.y};
         return static_cast<BoxSide>(std::min_element(sides, sides + 4) - sides);
@@ -222,10 +229,22 @@ void BossScreen::StrikeBoss(Ball& ball, Vector2& p, Vector2 motion)
     const Vector2 d = Direction(ball.angle);
     bool towards = false;
     switch (side) {
-    case SIDE_LEFT: p.x = box.left - 1.0f; towards = d.x > 0.0f; break;
-    case SIDE_RIGHT: p.x = box.right + 1.0f; towards = d.x < 0.0f; break;
-    case SIDE_TOP: p.y = box.top - 1.0f; towards = d.y > 0.0f; break;
-    case SIDE_BOTTOM: p.y = box.bottom + 1.0f; towards = d.y < 0.0f; break;
+    case SIDE_LEFT:
+        p.x = box.left - 1.0f;
+        towards = d.x > 0.0f;
+        break;
+    case SIDE_RIGHT:
+        p.x = box.right + 1.0f;
+        towards = d.x < 0.0f;
+        break;
+    case SIDE_TOP:
+        p.y = box.top - 1.0f;
+        towards = d.y > 0.0f;
+        break;
+    case SIDE_BOTTOM:
+        p.y = box.bottom + 1.0f;
+        towards = d.y < 0.0f;
+        break;
     }
     // A ball the boss ran into from behind is only pushed aside: it is already on its way out.
     if (!towards) return;
@@ -269,7 +288,7 @@ void BossScreen::UpdateShots(int draw)
         s.position += s.velocity / 12.0f;
         const int half = g_level.paddleWidth / 2;
         const bool onPaddle = s.position.x >= g_level.paddleX - half && s.position.x < g_level.paddleX + half &&
-                              std::fabs(s.position.y - static_cast<float>(g_level.paddleY)) < 20.0f;
+            std::fabs(s.position.y - static_cast<float>(g_level.paddleY)) < 20.0f;
         // A shot freezes the paddle as it enters the paddle's zone, not on every frame inside.
         if (onPaddle && !shotOnPaddle[i]) g_level.paddleFreeze = 100;
         shotOnPaddle[i] = onPaddle ? 1 : 0;
@@ -302,7 +321,8 @@ void BossScreen::DrawBackground()
             int x = c * kBackTileSize, yy = y;
             ClipToScreen(&x, &yy, &src);
             if (src.right <= src.left || src.bottom <= src.top) continue;
-            g_display.backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(yy), surface, &src, DDBLTFAST_NOCOLORKEY);
+            g_display.backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(yy), surface, &src,
+                                          DDBLTFAST_NOCOLORKEY);
         }
     }
 }

@@ -93,7 +93,8 @@ std::string Fault(const char* name, const Pack& pack)
 {
     for (const SearchEntry& e : g_resourceLocator.Entries()) {
         if (e.prefix != pack.prefix) continue;
-        if (e.pack && !e.pack->Entries().empty()) return std::string(name) + " is missing from " + pack.file + " or damaged.";
+        if (e.pack && !e.pack->Entries().empty())
+            return std::string(name) + " is missing from " + pack.file + " or damaged.";
         if (e.pack) break;  // a pack with nothing in it is a damaged one
         std::FILE* f = OpenGameFile(pack.file, "rb");
         if (!f) return std::string(pack.file) + " is missing.";
@@ -113,7 +114,7 @@ int CheckDataSet(std::string* message)
         LogMessage("Data set: %s cannot be read: %s\n", r.name, fault.c_str());
         if (message)
             *message = "Ombrelit QRN cannot start: its data set is incomplete or damaged.\n\n" + fault +
-                       "\n\nBuild the data set again with ./run.sh skerrow, then start the game again.";
+                "\n\nBuild the data set again with ./run.sh skerrow, then start the game again.";
         return 0;
     }
     return 1;

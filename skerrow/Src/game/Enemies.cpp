@@ -61,7 +61,8 @@ void UpdateEnemies(int spawnAllowed)
     }
     for (Enemy& e : g_enemies) {
         if (!e.type) continue;
-        if (e.state != ENEMY_DYING && std::abs(static_cast<int>(static_cast<float>(g_level.paddleX) - e.position.x)) < g_level.paddleWidth / 2 &&
+        if (e.state != ENEMY_DYING &&
+            std::abs(static_cast<int>(static_cast<float>(g_level.paddleX) - e.position.x)) < g_level.paddleWidth / 2 &&
             std::abs(static_cast<int>(static_cast<float>(g_level.paddleY) - e.position.y)) < g_level.paddleHeight / 2)
             KillEnemy(e);
         if (e.state == ENEMY_DYING) {
@@ -72,7 +73,8 @@ void UpdateEnemies(int spawnAllowed)
             d.Normalize();
             if (d.x == 0.0f && d.y == 0.0f) d.y = -1.0f;
             e.position += d * 10.0f;
-            if (e.position.x < 0.0f || e.position.x > 639.0f || e.position.y < 0.0f || e.position.y > 399.0f) e.type = 0;
+            if (e.position.x < 0.0f || e.position.x > 639.0f || e.position.y < 0.0f || e.position.y > 399.0f)
+                e.type = 0;
         } else {
             if (IsEffectActive(ITEM_SCREAMER)) {
                 e.state = ENEMY_LEAVING;
@@ -122,10 +124,12 @@ void UpdateBullets()
             b.active = 0;
             continue;
         }
-        if ((FrameCounter() & 3) == 0) AddParticle(static_cast<float>(b.x + rand() % 6 - 3), static_cast<float>(b.y), 3, 2 + rand() % 3);
+        if ((FrameCounter() & 3) == 0)
+            AddParticle(static_cast<float>(b.x + rand() % 6 - 3), static_cast<float>(b.y), 3, 2 + rand() % 3);
         for (Enemy& e : g_enemies) {
             if (!e.type) continue;
-            if (std::fabs(e.position.x - static_cast<float>(b.x)) < 10.0f && std::fabs(e.position.y - static_cast<float>(b.y)) < 10.0f) {
+            if (std::fabs(e.position.x - static_cast<float>(b.x)) < 10.0f &&
+                std::fabs(e.position.y - static_cast<float>(b.y)) < 10.0f) {
                 KillEnemy(e);
                 b.active = 0;
                 break;
@@ -170,8 +174,14 @@ int SpawnParticles(float x, float y, int count, int type, float divisor)
         const float angle = static_cast<float>(rand() % 360);
         const float speed = static_cast<float>(20 + rand() % 20) / 5.0f / divisor;
         // Type 0 marks a free slot: particles of type 0 take the row of any other type.
-        *p = Particle{type ? type : 6, x, y, static_cast<float>(CosDeg(angle)) * speed,
-                      static_cast<float>(SinDeg(angle)) * speed, 120, 0, static_cast<int16_t>(column)};
+        *p = Particle{type ? type : 6,
+                      x,
+                      y,
+                      static_cast<float>(CosDeg(angle)) * speed,
+                      static_cast<float>(SinDeg(angle)) * speed,
+                      120,
+                      0,
+                      static_cast<int16_t>(column)};
         ++made;
     }
     return made;
@@ -192,7 +202,8 @@ int SpawnEngineParticles(float x, float y, int count, int, int side)
     if (count > kMaxParticles) count = kMaxParticles;
     int made = 0;
     for (int i = 0; i < count; ++i) {
-        Particle* p = AddParticle(x + static_cast<float>(rand() % 10 - 5), y + static_cast<float>(rand() % 10 - 5), 3, 2 + rand() % 3);
+        Particle* p = AddParticle(x + static_cast<float>(rand() % 10 - 5), y + static_cast<float>(rand() % 10 - 5), 3,
+                                  2 + rand() % 3);
         if (!p) break;
         p->behaviour = static_cast<int16_t>(side == 0 ? 5 : 4);
         p->life = 12;

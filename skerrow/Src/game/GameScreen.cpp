@@ -87,7 +87,8 @@ void DrawFrameStats()
     ++g_statsFrames;
     const uint32_t now = g_level.tickTime;
     if (now - g_statsTime > 1000) {
-        g_fps = g_statsTime ? static_cast<float>(g_statsFrames) * 1000.0f / static_cast<float>(now - g_statsTime) : 0.0f;
+        g_fps =
+            g_statsTime ? static_cast<float>(g_statsFrames) * 1000.0f / static_cast<float>(now - g_statsTime) : 0.0f;
         g_statsFrames = 0;
         g_statsTime = now;
     }
@@ -137,7 +138,8 @@ void DrawTileBackground()
             if (y + (src.bottom - src.top) > kViewHeight) src.bottom = src.top + (kViewHeight - y);
             ClipToScreen(&x, &y, &src);
             if (src.right <= src.left || src.bottom <= src.top) continue;
-            g_display.backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), surface, &src, DDBLTFAST_NOCOLORKEY);
+            g_display.backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), surface, &src,
+                                          DDBLTFAST_NOCOLORKEY);
         }
     }
 }
@@ -217,7 +219,8 @@ void DrawPaddleAndBalls()
         if (!b.active) continue;
         g.ball.DrawAnimation(g.ballAnim, static_cast<int>(b.position.x), static_cast<int>(b.position.y), -1);
         if (rubber)
-            DrawLine(g_level.paddleX, g_level.paddleY, static_cast<int>(b.position.x), static_cast<int>(b.position.y), g_colors[12]);
+            DrawLine(g_level.paddleX, g_level.paddleY, static_cast<int>(b.position.x), static_cast<int>(b.position.y),
+                     g_colors[12]);
     }
 }
 
@@ -283,9 +286,12 @@ void DrawHudWith(int progress)
 void DrawMessages()
 {
     int message = 0;
-    if (g_level.levelOver) message = g_level.levelFailed ? 2 : 1;
-    else if (g_level.exitPrompt) message = 3;
-    else if (g_level.paused) message = 4;
+    if (g_level.levelOver)
+        message = g_level.levelFailed ? 2 : 1;
+    else if (g_level.exitPrompt)
+        message = 3;
+    else if (g_level.paused)
+        message = 4;
     if (!g_sprites) return;
     GameSprites& g = *g_sprites;
     if (message != g_lastMessage) {
@@ -377,7 +383,8 @@ void GameScreen::ProcessEditor()
     if (wheel > 0 && g_brush < 4) ++g_brush;
     if (wheel < 0 && g_brush > 1) --g_brush;
     if (IsKeyHeld(DIK_UP)) g_level.scrollOffset = std::max(0, g_level.scrollOffset - 5);
-    if (IsKeyHeld(DIK_DOWN)) g_level.scrollOffset = std::min(StartScrollOffset(g_level.height), g_level.scrollOffset + 5);
+    if (IsKeyHeld(DIK_DOWN))
+        g_level.scrollOffset = std::min(StartScrollOffset(g_level.height), g_level.scrollOffset + 5);
     if (WasKeyPressed(DIK_F8))
         for (BlockCell& c : g_level.grid) c = BlockCell{0, 0, 0};
     if (WasKeyPressed(DIK_F3)) {
@@ -409,7 +416,8 @@ int32_t GameScreen::Process()
     DrawFrame();
     if (g_level.editorOn && g_sprites) {
         const BlockType& bt = g_blockTypes[(g_brush - 1) % kMaxBlockTypes];
-        if (g_sprites->cursor.IsLoaded()) g_sprites->cursor.DrawAnimation(g_sprites->cursorAnim, g_cursorX, g_cursorY, -1);
+        if (g_sprites->cursor.IsLoaded())
+            g_sprites->cursor.DrawAnimation(g_sprites->cursorAnim, g_cursorX, g_cursorY, -1);
         g_sprites->blocks.DrawFrameByIndex(bt.images[0], g_cursorX + 12, g_cursorY + 12, -1);
         DrawBitmapText(g_cursorX + 48, g_cursorY + 12, 0xFFFF, 0.3f, "%d", bt.hitCounter);
     }

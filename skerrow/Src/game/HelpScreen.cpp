@@ -77,7 +77,8 @@ int32_t HelpScreen::Process()
     if (page == 1 && g_sprites) {
         for (int i = 0; i < 2; ++i) {
             g_sprites->creditAnims[i].Animate("Rotation", 0);
-            g_sprites->credits[i].DrawAnimation(g_sprites->creditAnims[i], i ? 420 : 287, 210, g_sprites->credits[i].Alignment());
+            g_sprites->credits[i].DrawAnimation(g_sprites->creditAnims[i], i ? 420 : 287, 210,
+                                                g_sprites->credits[i].Alignment());
         }
         if (items_) BlitToBackBuffer(193, 317, items_, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
     }

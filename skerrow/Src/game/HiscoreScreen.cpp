@@ -88,10 +88,12 @@ int32_t HiscoreScreen::Process()
             PrintRight(font, 16, 430, y, colour, score);
         }
         DrawNotSavedNotice(notice, 165 + 16 * kHiscoreRows + 20);
-        if (frameCounter > 80 && editedRow < 0) PrintCentred(TextFont(), 16, 320, 460, MakePixelColorRgb(0xFFFFFF), g_strings.Get("PressKey"));
+        if (frameCounter > 80 && editedRow < 0)
+            PrintCentred(TextFont(), 16, 320, 460, MakePixelColorRgb(0xFFFFFF), g_strings.Get("PressKey"));
     }
     const int32_t code = PopMouseCode();
-    if (code == MOUSE_LEFT_DOWN || code == MOUSE_RIGHT_DOWN || code == MOUSE_LEFT_DOUBLE || code == MOUSE_RIGHT_DOUBLE) {
+    if (code == MOUSE_LEFT_DOWN || code == MOUSE_RIGHT_DOWN || code == MOUSE_LEFT_DOUBLE ||
+        code == MOUSE_RIGHT_DOUBLE) {
         PlayMenuSound();
         if (editedRow < 0) {
             ResetToFirstScreen();

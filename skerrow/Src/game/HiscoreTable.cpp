@@ -10,8 +10,8 @@ const char* const kHiscoreFileName = "Ombrelit.hsc";
 
 void DefaultHiscores(HiscoreEntry* table)
 {
-    static const char* const names[kHiscoreRows] = {"Orvik", "Sphere",   "Hemisphere", "Tor",  "Cube",
-                                                     "Pyramid", "Triangle", "Plane",      "Line", "Dot"};
+    static const char* const names[kHiscoreRows] = {"Orvik",   "Sphere",   "Hemisphere", "Tor",  "Cube",
+                                                    "Pyramid", "Triangle", "Plane",      "Line", "Dot"};
     for (int i = 0; i < kHiscoreRows; ++i) {
         std::memset(&table[i], 0, sizeof table[i]);
         std::snprintf(table[i].name, sizeof table[i].name, "%s", names[i]);
@@ -26,8 +26,8 @@ int DecodeHiscores(const uint8_t* data, size_t size, HiscoreEntry* table)
         const uint8_t* p = data + 24 * i;
         std::memcpy(table[i].name, p, 20);
         table[i].name[19] = 0;
-        table[i].score = static_cast<int32_t>(p[20] | (uint32_t(p[21]) << 8) | (uint32_t(p[22]) << 16) |
-                                              (uint32_t(p[23]) << 24));
+        table[i].score =
+            static_cast<int32_t>(p[20] | (uint32_t(p[21]) << 8) | (uint32_t(p[22]) << 16) | (uint32_t(p[23]) << 24));
     }
     return 1;
 }

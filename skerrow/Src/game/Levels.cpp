@@ -124,7 +124,8 @@ void LoadLevel(int n)
         } while (repeat);
     }
     const int types = ini.GetInt("Level data", "Max blocks types", 1);
-    if (types < 0 || types > kMaxBlockTypes) LogMessage("Level %d: %d block types, %d kept\n", n, types, kMaxBlockTypes);
+    if (types < 0 || types > kMaxBlockTypes)
+        LogMessage("Level %d: %d block types, %d kept\n", n, types, kMaxBlockTypes);
     g_level.blockTypeCount = std::clamp(types, 0, kMaxBlockTypes);
     std::memset(g_blockTypes, 0, sizeof g_blockTypes);
     for (int t = 1; t <= g_level.blockTypeCount; ++t) {
@@ -159,7 +160,9 @@ void LoadLevel(int n)
             id = ITEM_CREDIT2;
         cell.capsule = cell.type ? id : 0;
     }
-    const TileSet* tiles = (g_sprites && g_level.backTileSet < g_sprites->tileSetCount) ? &g_sprites->tileSets[g_level.backTileSet] : nullptr;
+    const TileSet* tiles = (g_sprites && g_level.backTileSet < g_sprites->tileSetCount)
+        ? &g_sprites->tileSets[g_level.backTileSet]
+        : nullptr;
     for (uint8_t& t : g_level.backMap) t = tiles ? static_cast<uint8_t>(WeightedPick(tiles->weights, 32)) : 0;
     g_level.scrollOffset = start;
     g_level.paddleX = 640 / 2;
@@ -214,7 +217,8 @@ int CheckLevelFiles(int n, std::string* why)
     FreeResourceBuffer(bytes);
     if (strange || !blocks || size > height * kGridColumns) return fail(grid + " is damaged");
     bool tiles = false;
-    for (int s = 0; g_sprites && s < g_sprites->tileSetCount; ++s) tiles = tiles || TileSetUsable(g_sprites->tileSets[s]);
+    for (int s = 0; g_sprites && s < g_sprites->tileSetCount; ++s)
+        tiles = tiles || TileSetUsable(g_sprites->tileSets[s]);
     if (!tiles) return fail("the background tiles (BackTiles\\Tiles.ini and its pictures) are missing or damaged");
     return 1;
 }

@@ -85,6 +85,7 @@ int32_t MenuScreen::Process()
     }
     DrawCursor();
     // In the corner under the QUIT button (which ends at y 459), clear of it.
-    if (g_sprites) PrintRight(TextFont(), kVersionSize, 635, kVersionBaseline, PackPixelRgb(0xFFFFFF), g_strings.Get("Version"));
+    if (g_sprites)
+        PrintRight(TextFont(), kVersionSize, 635, kVersionBaseline, PackPixelRgb(0xFFFFFF), g_strings.Get("Version"));
     return 1;
 }

@@ -175,8 +175,7 @@ void NodeScreen::StartLevel(int n)
     std::string why;
     if (!CheckLevelFiles(n, &why)) {
         LogMessage("Level %d cannot be played: %s\n", n, why.c_str());
-        std::snprintf(levelFault, sizeof levelFault,
-                      "Level %d cannot be read: build the data set again", n);
+        std::snprintf(levelFault, sizeof levelFault, "Level %d cannot be read: build the data set again", n);
         levelFaultTimer = 400;
         return;
     }
@@ -316,7 +315,7 @@ int32_t NodeScreen::Process()
     const int wheel = MoveCursor();
     scroll = std::clamp(scroll + wheel / 10, std::min(scrollMin, kScrollMax), kScrollMax);
     const bool startable = selected >= 0 && selected < kLevelCount && g_game.levels[selected].available &&
-                           g_game.levels[selected].requirementsMet && !g_game.levels[selected].completed;
+        g_game.levels[selected].requirementsMet && !g_game.levels[selected].completed;
     buttons_[0].SetEnabled(startable || allCompleted);
     DrawPicture(background_, 0, 0);
     int32_t code = PopMouseCode();

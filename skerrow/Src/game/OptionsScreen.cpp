@@ -11,7 +11,8 @@
 OptionsScreen g_optionsScreenInstance;
 
 namespace {
-const char* const kOptionFrames[10] = {"mvol", "svol", "reverse", "vanishing", "slow", "fast", "m0", "m100", "s0", "s100"};
+const char* const kOptionFrames[10] = {"mvol", "svol", "reverse", "vanishing", "slow",
+                                       "fast", "m0",   "m100",    "s0",        "s100"};
 
 int GetSoundVolume()
 {
@@ -71,7 +72,8 @@ int32_t OptionsScreen::Process()
     switch (clicked) {
     case 1: music = SliderVolume(g_cursorX, 120); break;
     case 2: sound = SliderVolume(g_cursorX, 122); break;
-    case 3: g_settings.reverseStereo = !g_settings.reverseStereo;
+    case 3:
+        g_settings.reverseStereo = !g_settings.reverseStereo;
         SetReverseStereo(g_settings.reverseStereo);
         break;
     case 4: g_settings.vanishing = !g_settings.vanishing; break;
@@ -81,9 +83,7 @@ int32_t OptionsScreen::Process()
     case 8: music = std::clamp(music + 2, 0, 100); break;
     case 9: sound = std::clamp(sound - 2, 0, 100); break;
     case 10: sound = std::clamp(sound + 2, 0, 100); break;
-    case 11:
-        Leave();
-        return 0;
+    case 11: Leave(); return 0;
     default: break;
     }
     const int32_t flags = ALIGN_LEFT | ALIGN_TOP;
@@ -93,7 +93,8 @@ int32_t OptionsScreen::Process()
     if (g_settings.vanishing) sheet_.DrawFrame("v", 0, 0, flags);
     sheet_.DrawFrame(g_settings.scrollSpeed ? "fast" : "slow", 0, 0, flags);
     sheet_.DrawFrame(buttons_[10].IsActive() ? "quits" : "quit", 0, 0, flags);
-    static const char* const pressedFrames[10] = {"music", "sound", "reverse", "vanishing", "slow", "fast", "m0", "m100", "s0", "s100"};
+    static const char* const pressedFrames[10] = {"music", "sound", "reverse", "vanishing", "slow",
+                                                  "fast",  "m0",    "m100",    "s0",        "s100"};
     for (int i = 0; i < 10; ++i) {
         if (!buttons_[i].IsActive()) continue;
         if (i >= 6) sheet_.DrawFrame(i < 8 ? "music" : "sound", 0, 0, flags);

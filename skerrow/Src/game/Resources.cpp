@@ -20,12 +20,11 @@ SoundBank g_sounds;
 GameSprites* g_sprites = nullptr;
 
 const char* const g_stringKeys[kStringCount] = {
-    "PressKey", "Loading",   "Select",    "Score",    "Completed", "Buy",      "Sell",      "Back",
-    "Musvol",   "Sndvol",    "Reverse",   "Start",    "Upgrade",   "Save",     "Quit",      "NewGame",
-    "LoadGame", "HiScore",   "Options",   "Help",     "QuitGame",  "ScrollSpeed", "Fast",   "Slow",
-    "F10game",  "Continue",  "Vanish",    "Donthave1", "Donthave2", "Descript", "ActiveTime", "SellPrice",
-    "BuyPrice", "Exchange",  "Instant",   "EmptySlot", "Pause",    "Version",  "Page",      "Level",
-    "Closelevel"};
+    "PressKey",  "Loading",   "Select",   "Score",       "Completed", "Buy",      "Sell",     "Back",     "Musvol",
+    "Sndvol",    "Reverse",   "Start",    "Upgrade",     "Save",      "Quit",     "NewGame",  "LoadGame", "HiScore",
+    "Options",   "Help",      "QuitGame", "ScrollSpeed", "Fast",      "Slow",     "F10game",  "Continue", "Vanish",
+    "Donthave1", "Donthave2", "Descript", "ActiveTime",  "SellPrice", "BuyPrice", "Exchange", "Instant",  "EmptySlot",
+    "Pause",     "Version",   "Page",     "Level",       "Closelevel"};
 
 const char* StringTable::Get(const char* key) const
 {
@@ -73,12 +72,9 @@ struct SettingKey {
     int32_t low, high;
 };
 const SettingKey kSettingKeys[] = {
-    {"Fullscreen", &GameSettings::fullscreen, 1, 0, 1},
-    {"Sound enable", &GameSettings::soundEnable, 1, 0, 1},
-    {"Sound volume", &GameSettings::soundVolume, 70, 0, 100},
-    {"Music volume", &GameSettings::musicVolume, 50, 0, 100},
-    {"Reverse stereo", &GameSettings::reverseStereo, 1, 0, 1},
-    {"Scroll speed", &GameSettings::scrollSpeed, 1, 0, 1},
+    {"Fullscreen", &GameSettings::fullscreen, 1, 0, 1},        {"Sound enable", &GameSettings::soundEnable, 1, 0, 1},
+    {"Sound volume", &GameSettings::soundVolume, 70, 0, 100},  {"Music volume", &GameSettings::musicVolume, 50, 0, 100},
+    {"Reverse stereo", &GameSettings::reverseStereo, 1, 0, 1}, {"Scroll speed", &GameSettings::scrollSpeed, 1, 0, 1},
     {"Vanishing", &GameSettings::vanishing, 0, 0, 1},
 };
 
@@ -119,7 +115,8 @@ int SaveSettings()
     }
     KeepSettingsInRange();
     std::string text = "[Settings]\n";
-    for (const SettingKey& k : kSettingKeys) text += std::string(k.name) + " = " + std::to_string(g_settings.*k.field) + "\n";
+    for (const SettingKey& k : kSettingKeys)
+        text += std::string(k.name) + " = " + std::to_string(g_settings.*k.field) + "\n";
     // Written aside and renamed over the old file: a write cut short leaves the old settings.
     return WriteGameFileWhole("Ombrelit.ini", text.data(), text.size());
 }
@@ -184,8 +181,9 @@ int InitGameSound()
     SetMusicVolume(g_settings.musicVolume);
     SetSampleVolume(g_settings.soundVolume);
     SetReverseStereo(g_settings.reverseStereo);
-    static const char* const kSamples[9] = {"HitBlock.wav", "HitSolid.wav",  "Spring.wav",    "Fire.wav",   "Activate.wav",
-                                            "LifeLoss.wav", "KillEnemy.wav", "Explosion.wav", "barrier.wav"};
+    static const char* const kSamples[9] = {"HitBlock.wav",  "HitSolid.wav",  "Spring.wav",
+                                            "Fire.wav",      "Activate.wav",  "LifeLoss.wav",
+                                            "KillEnemy.wav", "Explosion.wav", "barrier.wav"};
     for (int i = 0; i < 9; ++i) g_sounds.handles[i] = LoadSoundEffect(kSamples[i]);
     LoadMusic("fl3.s3m");
     SetModuleOption(42);
@@ -236,7 +234,8 @@ int TileSetUsable(const TileSet& set)
 {
     if (!set.loaded || !set.image.IsLoaded() || set.rectCount <= 0) return 0;
     for (int k = 0; k < 32; ++k)
-        if (set.weights[k] > 0 && set.rects[k].right > set.rects[k].left && set.rects[k].bottom > set.rects[k].top) return 1;
+        if (set.weights[k] > 0 && set.rects[k].right > set.rects[k].left && set.rects[k].bottom > set.rects[k].top)
+            return 1;
     return 0;
 }
 

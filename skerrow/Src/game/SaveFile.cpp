@@ -119,7 +119,8 @@ int ReadSaveSlot(int slot, SaveGameRecord* out)
     char* data = LoadResourceFile(name, 0);
     if (!data) return 0;
     const int size = GetLastResourceSize();
-    const int ok = size > 0 ? DecodeSaveFile(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size), out) : 0;
+    const int ok =
+        size > 0 ? DecodeSaveFile(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size), out) : 0;
     FreeResourceBuffer(data);
     return ok;
 }

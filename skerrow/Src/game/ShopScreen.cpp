@@ -220,7 +220,8 @@ void ShopScreen::DrawInfoPanel(int item, int slot)
         PrintText(font, 14, 150, 310, 0xFFFF, instant);
     } else {
         for (int b = 0; b < std::min(bars, 40); ++b)
-            FillScreenRect(155 + 10 * b, 303, 9, 5, MakePixelColor(std::min(255, 100 + 20 * b), std::max(0, 255 - 20 * b), 0));
+            FillScreenRect(155 + 10 * b, 303, 9, 5,
+                           MakePixelColor(std::min(255, 100 + 20 * b), std::max(0, 255 - 20 * b), 0));
     }
 }
 

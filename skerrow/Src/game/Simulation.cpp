@@ -42,7 +42,10 @@ void FinishMusicFade()
 }
 }  // namespace
 
-Vector2 Direction(float angle) { return Vector2(static_cast<float>(CosDeg(angle)), static_cast<float>(-SinDeg(angle))); }
+Vector2 Direction(float angle)
+{
+    return Vector2(static_cast<float>(CosDeg(angle)), static_cast<float>(-SinDeg(angle)));
+}
 
 float AngleOf(Vector2 v)
 {
@@ -90,12 +93,8 @@ void Reflect(Ball& ball, int kind, int chance)
             a = AngleOf(Direction(a) * ball.speed + Vector2(s, 0.0f));
         }
         break;
-    case 2:
-        a = static_cast<float>(std::fmod(a + 180.0f + static_cast<float>(rand() % 20 - 10), 360.0f));
-        break;
-    default:
-        a = static_cast<float>(rand() % 360);
-        break;
+    case 2: a = static_cast<float>(std::fmod(a + 180.0f + static_cast<float>(rand() % 20 - 10), 360.0f)); break;
+    default: a = static_cast<float>(rand() % 360); break;
     }
     ball.angle = WrapAngle(a);
 }
@@ -200,7 +199,8 @@ void BombAround(const Ball& ball)
 bool StepBall(Ball& b)
 {
     const Vector2 toPaddle = [&] {
-        Vector2 t(static_cast<float>(g_level.paddleX) - b.position.x, static_cast<float>(g_level.paddleY) - b.position.y);
+        Vector2 t(static_cast<float>(g_level.paddleX) - b.position.x,
+                  static_cast<float>(g_level.paddleY) - b.position.y);
         t.Normalize();
         return t;
     }();
@@ -217,7 +217,8 @@ bool StepBall(Ball& b)
     }
     if ((FrameCounter() & 3) == 0) {
         const float ox = static_cast<float>(rand() % 6 - 3), oy = static_cast<float>(rand() % 6 - 3);
-        Particle* p = AddParticle(b.position.x + ox, b.position.y + oy, IsEffectActive(ITEM_PIERCING) ? 3 : 4, 2 + rand() % 3);
+        Particle* p =
+            AddParticle(b.position.x + ox, b.position.y + oy, IsEffectActive(ITEM_PIERCING) ? 3 : 4, 2 + rand() % 3);
         if (p) {
             const Vector2 d = Direction(b.angle);
             p->dx = -d.x;
@@ -346,7 +347,8 @@ void EndLevel(int completed)
     g_level.leaveRequested = 0;
     g_level.levelOver = 1;
     if (completed) {
-        if (g_game.levelNumber >= 1 && g_game.levelNumber <= kLevelCount) g_game.levels[g_game.levelNumber - 1].completed = 1;
+        if (g_game.levelNumber >= 1 && g_game.levelNumber <= kLevelCount)
+            g_game.levels[g_game.levelNumber - 1].completed = 1;
     } else {
         g_level.levelFailed = 1;
     }
@@ -446,8 +448,8 @@ int UpdateGame()
         g_level.ballOnPaddle = 0;
         AddBall(Vector2(static_cast<float>(g_level.paddleX), static_cast<float>(g_level.paddleY)), angle, 3.0f);
     }
-    if (FrameCounter() % 10 == 0 &&
-        (g_input.leftHeld || g_input.rightHeld || IsKeyHeld(DIK_SPACE)) && IsEffectActive(ITEM_CANNON))
+    if (FrameCounter() % 10 == 0 && (g_input.leftHeld || g_input.rightHeld || IsKeyHeld(DIK_SPACE)) &&
+        IsEffectActive(ITEM_CANNON))
         FireCannon();
     for (int key = DIK_1; key <= DIK_0; ++key)
         if (WasKeyPressed(key)) UseInventorySlot(key - DIK_1);

@@ -21,7 +21,8 @@ struct Packs {
     std::string error;
 };
 
-const Packs& Load() {
+const Packs& Load()
+{
     static Packs p = [] {
         Packs p;
         const std::string dir = std::string(BUILD_ROOT) + "/data/skerrow/";
@@ -45,16 +46,19 @@ const Packs& Load() {
 }
 
 bool Has(const std::string& name) { return Load().files.count(Lower(name)) > 0; }
-std::string Text(const std::string& name) {
+std::string Text(const std::string& name)
+{
     auto it = Load().files.find(Lower(name));
     return it == Load().files.end() ? std::string() : std::string(it->second.begin(), it->second.end());
 }
-const std::vector<uint8_t>& Bin(const std::string& name) {
+const std::vector<uint8_t>& Bin(const std::string& name)
+{
     static const std::vector<uint8_t> none;
     auto it = Load().files.find(Lower(name));
     return it == Load().files.end() ? none : it->second;
 }
-std::string Fmt(const char* f, int v) {
+std::string Fmt(const char* f, int v)
+{
     char b[128];
     std::snprintf(b, sizeof b, f, v);
     return b;
@@ -65,13 +69,16 @@ struct Rect {
 };
 
 // Frame lists: "Sprite %d" sections from 1 until the first missing one.
-std::map<std::string, Rect> FrmFrames(const std::string& text) {
+std::map<std::string, Rect> FrmFrames(const std::string& text)
+{
     std::map<std::string, Rect> frames;
     for (int i = 1;; ++i) {
         const std::string sec = "Sprite " + std::to_string(i);
         bool found = false;
         for (const std::string& l : Lines(text))
-            found = found || (l.find(sec) != std::string::npos && l.find('[') != std::string::npos && l.find(']') != std::string::npos);
+            found = found ||
+                (l.find(sec) != std::string::npos && l.find('[') != std::string::npos &&
+                 l.find(']') != std::string::npos);
         if (!found) break;
         const std::string name = Ini(text, sec, "name"), r = Ini(text, sec, "rectsx");
         Rect rc;
@@ -88,7 +95,8 @@ struct AnmSet {
 };
 
 // Keywords are '*' plus a word; a block runs from the next '{' to its matching '}'.
-AnmSet ParseAnm(const std::string& t) {
+AnmSet ParseAnm(const std::string& t)
+{
     AnmSet s;
     auto keyword = [&](size_t from, std::string& word) -> size_t {
         for (size_t i = t.find('*', from); i != std::string::npos; i = t.find('*', i + 1)) {
@@ -130,7 +138,8 @@ AnmSet ParseAnm(const std::string& t) {
             for (size_t k = keyword(open, word); k != std::string::npos && k < close; k = keyword(k, word)) {
                 auto it = items(k);
                 Rect r;
-                if (it.size() >= 5) r = {atoi(it[1].c_str()), atoi(it[2].c_str()), atoi(it[3].c_str()), atoi(it[4].c_str())};
+                if (it.size() >= 5)
+                    r = {atoi(it[1].c_str()), atoi(it[2].c_str()), atoi(it[3].c_str()), atoi(it[4].c_str())};
                 if (!it.empty()) s.frames[Lower(it[0])] = r;
             }
             at = close;
@@ -154,27 +163,93 @@ AnmSet ParseAnm(const std::string& t) {
     return s;
 }
 
-TEST(DataSet, BothPacksOpenAndEveryEntryInflates) {
+TEST(DataSet, BothPacksOpenAndEveryEntryInflates)
+{
     ASSERT_TRUE(Load().error.empty()) << Load().error;
     EXPECT_GT(Load().files.size(), 400u);
     EXPECT_EQ(Load().prefix.at("strings.txt"), "LANG\\");
     EXPECT_EQ(Load().prefix.at("blocks.tga"), "DATA\\");
 }
 
-TEST(DataSet, EveryFileTheGameAsksForExists) {
-    std::vector<std::string> names = {
-        "Logo2.tga", "OmbrelitQRN.tga", "Nodes\\Node.tga", "nodes\\node.tga", "panel.tga", "shelves.tga",
-        "options.tga", "Hiscore.tga", "help\\MinPanel.tga", "help\\Items.tga", "OstrevLogo.tga", "Blocks.tga",
-        "DarkPlanets.tga", "DarkPlanets.frm", "planet.anm", "Select.tga", "Select.frm", "NodeButtons.tga",
-        "NodeButtons.frm", "menu.tga", "menu.frm", "OptionsHL.tga", "OptionsHL.frm", "ShopButtons.tga",
-        "ShopButtons.frm", "HelpBtn.tga", "HelpBtn.frm", "headers.tga", "headers.frm", "Cursor.tga", "Ball.tga",
-        "Ship.tga", "Misc.tga", "Misc.frm", "Buttons.tga", "TPanel.tga", "Container.tga", "Particles.tga",
-        "Boss.tga", "Cursor.anm", "Flag.anm", "Ball.anm", "ball.anm", "Ship.anm", "Buttons.anm", "TPanel.anm",
-        "Container.anm", "Boss.anm", "litSmall.tga", "litSmall.frm", "litMedium.tga", "litMedium.frm",
-        "litBig.tga", "litBig.frm", "BackTiles\\Tiles.ini", "BackObjects\\ts0back5.anm", "LCDN.ttf",
-        "Coordinates", "Strings.txt", "Items.txt", "happy.txt", "HitBlock.wav", "HitSolid.wav", "Spring.wav",
-        "Fire.wav", "Activate.wav", "LifeLoss.wav", "KillEnemy.wav", "Explosion.wav", "barrier.wav", "fl1.s3m",
-        "fl2.s3m", "fl3.s3m", "fl4.s3m", "arc_z.s3m", "ARC_Z.S3M", "arc3.s3m"};
+TEST(DataSet, EveryFileTheGameAsksForExists)
+{
+    std::vector<std::string> names = {"Logo2.tga",
+                                      "OmbrelitQRN.tga",
+                                      "Nodes\\Node.tga",
+                                      "nodes\\node.tga",
+                                      "panel.tga",
+                                      "shelves.tga",
+                                      "options.tga",
+                                      "Hiscore.tga",
+                                      "help\\MinPanel.tga",
+                                      "help\\Items.tga",
+                                      "OstrevLogo.tga",
+                                      "Blocks.tga",
+                                      "DarkPlanets.tga",
+                                      "DarkPlanets.frm",
+                                      "planet.anm",
+                                      "Select.tga",
+                                      "Select.frm",
+                                      "NodeButtons.tga",
+                                      "NodeButtons.frm",
+                                      "menu.tga",
+                                      "menu.frm",
+                                      "OptionsHL.tga",
+                                      "OptionsHL.frm",
+                                      "ShopButtons.tga",
+                                      "ShopButtons.frm",
+                                      "HelpBtn.tga",
+                                      "HelpBtn.frm",
+                                      "headers.tga",
+                                      "headers.frm",
+                                      "Cursor.tga",
+                                      "Ball.tga",
+                                      "Ship.tga",
+                                      "Misc.tga",
+                                      "Misc.frm",
+                                      "Buttons.tga",
+                                      "TPanel.tga",
+                                      "Container.tga",
+                                      "Particles.tga",
+                                      "Boss.tga",
+                                      "Cursor.anm",
+                                      "Flag.anm",
+                                      "Ball.anm",
+                                      "ball.anm",
+                                      "Ship.anm",
+                                      "Buttons.anm",
+                                      "TPanel.anm",
+                                      "Container.anm",
+                                      "Boss.anm",
+                                      "litSmall.tga",
+                                      "litSmall.frm",
+                                      "litMedium.tga",
+                                      "litMedium.frm",
+                                      "litBig.tga",
+                                      "litBig.frm",
+                                      "BackTiles\\Tiles.ini",
+                                      "BackObjects\\ts0back5.anm",
+                                      "LCDN.ttf",
+                                      "Coordinates",
+                                      "Strings.txt",
+                                      "Items.txt",
+                                      "happy.txt",
+                                      "HitBlock.wav",
+                                      "HitSolid.wav",
+                                      "Spring.wav",
+                                      "Fire.wav",
+                                      "Activate.wav",
+                                      "LifeLoss.wav",
+                                      "KillEnemy.wav",
+                                      "Explosion.wav",
+                                      "barrier.wav",
+                                      "fl1.s3m",
+                                      "fl2.s3m",
+                                      "fl3.s3m",
+                                      "fl4.s3m",
+                                      "arc_z.s3m",
+                                      "ARC_Z.S3M",
+                                      "arc3.s3m"};
     for (int i = 0; i < 8; ++i) names.push_back(Fmt("planet%d.tga", i));
     for (int i = 0; i <= 22; ++i) {
         names.push_back(Fmt("Items\\Item%02d.tga", i));
@@ -202,7 +277,8 @@ TEST(DataSet, EveryFileTheGameAsksForExists) {
     }
 }
 
-TEST(DataSet, PicturesAreDecodableAndSizedAsDrawn) {
+TEST(DataSet, PicturesAreDecodableAndSizedAsDrawn)
+{
     for (const auto& [name, bytes] : Load().files) {
         const std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
         if (ext != ".tga" && ext != ".bmp") continue;
@@ -211,9 +287,11 @@ TEST(DataSet, PicturesAreDecodableAndSizedAsDrawn) {
         EXPECT_GT(im.w, 0) << name;
         EXPECT_EQ(im.w % 2, 0) << name;  // even widths, as the display layer expects
     }
-    const std::pair<const char*, std::pair<int, int>> sizes[] = {
-        {"Logo2.tga", {640, 480}}, {"Nodes\\Node.tga", {640, 480}}, {"panel.tga", {640, 80}},
-        {"Blocks.tga", {256, 256}}, {"Particles.tga", {26, 35}}};
+    const std::pair<const char*, std::pair<int, int>> sizes[] = {{"Logo2.tga", {640, 480}},
+                                                                 {"Nodes\\Node.tga", {640, 480}},
+                                                                 {"panel.tga", {640, 80}},
+                                                                 {"Blocks.tga", {256, 256}},
+                                                                 {"Particles.tga", {26, 35}}};
     for (const auto& [name, wh] : sizes) {
         const Image im = ImageInfo(Bin(name));
         EXPECT_EQ(im.w, wh.first) << name;
@@ -221,7 +299,8 @@ TEST(DataSet, PicturesAreDecodableAndSizedAsDrawn) {
     }
 }
 
-TEST(DataSet, WholePicturesHaveNoHolesOfTheKeyColour) {
+TEST(DataSet, WholePicturesHaveNoHolesOfTheKeyColour)
+{
     // Drawn with black as the colour key, a pixel that becomes 0 in 565 or 555 would show
     // whatever lay below it.
     std::vector<std::string> names = {"Logo2.tga", "Nodes\\Node.tga", "Blocks.tga"};
@@ -251,12 +330,15 @@ TEST(DataSet, WholePicturesHaveNoHolesOfTheKeyColour) {
             }
 }
 
-TEST(DataSet, FrameListsHoldTheFramesTheScreensUse) {
+TEST(DataSet, FrameListsHoldTheFramesTheScreensUse)
+{
     const std::map<std::string, std::vector<std::string>> need = {
-        {"menu", {"newgame_up", "newgame_down", "loadgame_up", "loadgame_down", "hiscores_up", "hiscores_down",
-                  "options_up", "options_down", "instruction_up", "instruction_down", "quit_up", "quit_down"}},
-        {"OptionsHL", {"mvol", "svol", "reverse", "vanishing", "slow", "fast", "m0", "m100", "s0", "s100", "r",
-                       "v", "music", "sound", "quit", "quits"}},
+        {"menu",
+         {"newgame_up", "newgame_down", "loadgame_up", "loadgame_down", "hiscores_up", "hiscores_down", "options_up",
+          "options_down", "instruction_up", "instruction_down", "quit_up", "quit_down"}},
+        {"OptionsHL",
+         {"mvol", "svol", "reverse", "vanishing", "slow", "fast", "m0", "m100", "s0", "s100", "r", "v", "music",
+          "sound", "quit", "quits"}},
         {"headers", {"Ombrelit", "Options", "hiscores", "Load", "quit", "quits"}},
         {"ShopButtons", {"buy_rel", "buy_push", "sell_rel", "sell_push", "back_rel", "back_push"}},
         {"HelpBtn", {"Prev", "Next", "prevs", "nexts"}},
@@ -279,7 +361,8 @@ TEST(DataSet, FrameListsHoldTheFramesTheScreensUse) {
     EXPECT_GE(FrmFrames(Text("DarkPlanets.frm")).size(), 8u);  // drawn by index 1..8
 }
 
-TEST(DataSet, AnimationScriptsHoldTheAnimationsTheCodeNames) {
+TEST(DataSet, AnimationScriptsHoldTheAnimationsTheCodeNames)
+{
     struct Need {
         std::string anm, image;
         std::vector<std::string> anims;
@@ -296,9 +379,12 @@ TEST(DataSet, AnimationScriptsHoldTheAnimationsTheCodeNames) {
         {"Buttons.anm", "Buttons.tga", {"quit"}},
         {"BackObjects\\ts0back5.anm", "BackObjects\\ts0back5.bmp", {"Rotation"}},
     };
-    for (int i = 0; i <= 22; ++i) need.push_back({Fmt("Items\\Item%02d.anm", i), Fmt("Items\\Item%02d.tga", i), {"Rotation", "Stop"}});
-    for (int i = 0; i < 3; ++i) need.push_back({Fmt("Enemies\\Enemy%02d.anm", i), Fmt("Enemies\\Enemy%02d.tga", i), {"Rotation"}});
-    for (int i = 0; i < 2; ++i) need.push_back({Fmt("Credits\\Credit%02d.anm", i), Fmt("Credits\\Credit%02d.tga", i), {"Rotation"}});
+    for (int i = 0; i <= 22; ++i)
+        need.push_back({Fmt("Items\\Item%02d.anm", i), Fmt("Items\\Item%02d.tga", i), {"Rotation", "Stop"}});
+    for (int i = 0; i < 3; ++i)
+        need.push_back({Fmt("Enemies\\Enemy%02d.anm", i), Fmt("Enemies\\Enemy%02d.tga", i), {"Rotation"}});
+    for (int i = 0; i < 2; ++i)
+        need.push_back({Fmt("Credits\\Credit%02d.anm", i), Fmt("Credits\\Credit%02d.tga", i), {"Rotation"}});
     for (const Need& n : need) {
         const AnmSet s = ParseAnm(Text(n.anm));
         const Image im = ImageInfo(Bin(n.image));
@@ -319,14 +405,15 @@ TEST(DataSet, AnimationScriptsHoldTheAnimationsTheCodeNames) {
     EXPECT_FALSE(ParseAnm(Text("TPanel.anm")).looping.count("appear"));
 }
 
-TEST(DataSet, StringsResolveToTheirOwnLinesUnderTheSubstringRule) {
+TEST(DataSet, StringsResolveToTheirOwnLinesUnderTheSubstringRule)
+{
     const std::string text = Text("Strings.txt");
-    const char* keys[] = {"PressKey", "Loading", "Select", "Score", "Completed", "Buy", "Sell", "Back", "Musvol",
-                          "Sndvol", "Reverse", "Start", "Upgrade", "Save", "Quit", "NewGame", "LoadGame",
-                          "HiScore", "Options", "Help", "QuitGame", "ScrollSpeed", "Fast", "Slow", "F10game",
-                          "Continue", "Vanish", "Donthave1", "Donthave2", "Descript", "ActiveTime", "SellPrice",
-                          "BuyPrice", "Exchange", "Instant", "EmptySlot", "Pause", "Version", "Page", "Level",
-                          "Closelevel"};
+    const char* keys[] = {"PressKey",    "Loading",  "Select",     "Score",     "Completed", "Buy",       "Sell",
+                          "Back",        "Musvol",   "Sndvol",     "Reverse",   "Start",     "Upgrade",   "Save",
+                          "Quit",        "NewGame",  "LoadGame",   "HiScore",   "Options",   "Help",      "QuitGame",
+                          "ScrollSpeed", "Fast",     "Slow",       "F10game",   "Continue",  "Vanish",    "Donthave1",
+                          "Donthave2",   "Descript", "ActiveTime", "SellPrice", "BuyPrice",  "Exchange",  "Instant",
+                          "EmptySlot",   "Pause",    "Version",    "Page",      "Level",     "Closelevel"};
     const std::vector<std::string> lines = Lines(text);
     for (const char* key : keys) {
         const auto found = IniFind(text, "All strings", key);
@@ -346,12 +433,30 @@ TEST(DataSet, StringsResolveToTheirOwnLinesUnderTheSubstringRule) {
     }
 }
 
-TEST(DataSet, ItemCatalogueHasEverySection) {
-    const char* ids[] = {"ITEM_CREDIT1", "ITEM_CREDIT2", "ITEM_BALL", "ITEM_WIDE_BUSTER", "ITEM_INCREASE_SPEED",
-                         "ITEM_DECREASE_SPEED", "ITEM_ADD_BALL", "ITEM_CANNON", "ITEM_FREE_FLY", "ITEM_PIERCING",
-                         "ITEM_CREDITS_ATTRACTOR", "ITEM_SCREAMER", "ITEM_SNIPER", "ITEM_TIMEZIP",
-                         "ITEM_BALL_ATTRACTOR", "ITEM_RUBBER", "ITEM_SHADOW", "ITEM_BOMB", "ITEM_TIMEBOMB",
-                         "ITEM_INVISIBLE", "ITEM_DETONATOR", "ITEM_SHIELD"};
+TEST(DataSet, ItemCatalogueHasEverySection)
+{
+    const char* ids[] = {"ITEM_CREDIT1",
+                         "ITEM_CREDIT2",
+                         "ITEM_BALL",
+                         "ITEM_WIDE_BUSTER",
+                         "ITEM_INCREASE_SPEED",
+                         "ITEM_DECREASE_SPEED",
+                         "ITEM_ADD_BALL",
+                         "ITEM_CANNON",
+                         "ITEM_FREE_FLY",
+                         "ITEM_PIERCING",
+                         "ITEM_CREDITS_ATTRACTOR",
+                         "ITEM_SCREAMER",
+                         "ITEM_SNIPER",
+                         "ITEM_TIMEZIP",
+                         "ITEM_BALL_ATTRACTOR",
+                         "ITEM_RUBBER",
+                         "ITEM_SHADOW",
+                         "ITEM_BOMB",
+                         "ITEM_TIMEBOMB",
+                         "ITEM_INVISIBLE",
+                         "ITEM_DETONATOR",
+                         "ITEM_SHIELD"};
     const std::string text = Text("Items.txt");
     std::set<std::string> names;
     for (const char* id : ids) {
@@ -371,7 +476,8 @@ TEST(DataSet, ItemCatalogueHasEverySection) {
     }
 }
 
-TEST(DataSet, HelpPagesAndEndingFitTheirBuffers) {
+TEST(DataSet, HelpPagesAndEndingFitTheirBuffers)
+{
     for (int i = 0; i < 4; ++i) {
         const std::string t = Text(Fmt("help\\help%d.txt", i));
         EXPECT_FALSE(t.empty());
@@ -387,7 +493,8 @@ TEST(DataSet, HelpPagesAndEndingFitTheirBuffers) {
 
 // The game calls itself OMBRELIT QRN everywhere (window, menu, headers): so do the texts it
 // shows (the version, the help, the ending) and the titles of its music.
-TEST(DataSet, TextsNameTheGameAsItNamesItself) {
+TEST(DataSet, TextsNameTheGameAsItNamesItself)
+{
     EXPECT_EQ(Ini(Text("Strings.txt"), "All strings", "Version"), "Ombrelit QRN 1.0");
     EXPECT_NE(Text("help\\help0.txt").find("Ombrelit QRN is a brick-breaker"), std::string::npos);
     EXPECT_NE(Text("happy.txt").find("Thank you for playing Ombrelit QRN."), std::string::npos);
@@ -410,16 +517,19 @@ struct LevelFile {
     std::vector<int> prerequisites;
 };
 
-std::string LevelName(int n) {
+std::string LevelName(int n)
+{
     return n <= 50 ? Fmt("Episode1\\Levels\\Level%02d", n) : Fmt("Episode2\\Levels\\Level%02d", n - 50);
 }
 
-LevelFile ReadLevel(int n) {
+LevelFile ReadLevel(int n)
+{
     LevelFile lv;
     const std::string t = Text(LevelName(n));
     lv.height = atoi(Ini(t, "Level data", "Height").c_str());
     lv.types = atoi(Ini(t, "Level data", "Max blocks types").c_str());
-    for (int k = 1; k <= lv.types; ++k) lv.hits.push_back(atoi(Ini(t, "Block type " + std::to_string(k), "Hit counter").c_str()));
+    for (int k = 1; k <= lv.types; ++k)
+        lv.hits.push_back(atoi(Ini(t, "Block type " + std::to_string(k), "Hit counter").c_str()));
     lv.grid = Bin(LevelName(n) + ".map");
     // The map's rule: numbers of the levels after 51 are counted within the second episode.
     const std::string req = Ini(t, "Level data", "Requires");
@@ -433,7 +543,8 @@ LevelFile ReadLevel(int n) {
     return lv;
 }
 
-TEST(DataSet, LevelsAreWellFormedVariedAndCompletable) {
+TEST(DataSet, LevelsAreWellFormedVariedAndCompletable)
+{
     std::set<std::vector<uint8_t>> grids;
     int early = 0, late = 0;
     for (int n = 1; n <= 100; ++n) {
@@ -484,7 +595,8 @@ TEST(DataSet, LevelsAreWellFormedVariedAndCompletable) {
     EXPECT_GT(late, early + 20 * 150);  // levels grow longer across the campaign
 }
 
-TEST(DataSet, RequirementsFormABranchingGraphThatReachesEveryLevel) {
+TEST(DataSet, RequirementsFormABranchingGraphThatReachesEveryLevel)
+{
     std::vector<std::vector<int>> req(101);
     std::map<int, int> children;
     for (int n = 1; n <= 100; ++n) {
@@ -513,7 +625,8 @@ TEST(DataSet, RequirementsFormABranchingGraphThatReachesEveryLevel) {
     EXPECT_GE(forks, 10);
 }
 
-TEST(DataSet, CoordinatesPlaceEveryNodeRisingAlongThePath) {
+TEST(DataSet, CoordinatesPlaceEveryNodeRisingAlongThePath)
+{
     const std::string t = Text("Coordinates");
     int lastY = -1;
     for (int n = 1; n <= 100; ++n) {
@@ -531,7 +644,8 @@ TEST(DataSet, CoordinatesPlaceEveryNodeRisingAlongThePath) {
     }
 }
 
-TEST(DataSet, TileSetsDescribeTheirPictures) {
+TEST(DataSet, TileSetsDescribeTheirPictures)
+{
     const std::string ini = Text("BackTiles\\Tiles.ini");
     for (int set = 0; set < 20; ++set) {
         const std::string sec = Fmt("Tileset %02d", set);
@@ -542,7 +656,9 @@ TEST(DataSet, TileSetsDescribeTheirPictures) {
         for (int k = 0; k < 32; ++k) {
             weight += atoi(Ini(ini, sec, Fmt("TileFreq %02d", k)).c_str());
             Rect r;
-            ASSERT_EQ(std::sscanf(Ini(ini, sec, Fmt("TileRect %02d", k)).c_str(), "%d, %d, %d, %d", &r.x, &r.y, &r.w, &r.h), 4);
+            ASSERT_EQ(
+                std::sscanf(Ini(ini, sec, Fmt("TileRect %02d", k)).c_str(), "%d, %d, %d, %d", &r.x, &r.y, &r.w, &r.h),
+                4);
             EXPECT_EQ(r.w, 80);
             EXPECT_EQ(r.h, 80);
             EXPECT_LE(r.x + r.w, im.w);
@@ -552,9 +668,10 @@ TEST(DataSet, TileSetsDescribeTheirPictures) {
     }
 }
 
-TEST(DataSet, SoundEffectsAreWavesTheLoaderAccepts) {
-    for (const char* name : {"HitBlock.wav", "HitSolid.wav", "Spring.wav", "Fire.wav", "Activate.wav",
-                             "LifeLoss.wav", "KillEnemy.wav", "Explosion.wav", "barrier.wav"}) {
+TEST(DataSet, SoundEffectsAreWavesTheLoaderAccepts)
+{
+    for (const char* name : {"HitBlock.wav", "HitSolid.wav", "Spring.wav", "Fire.wav", "Activate.wav", "LifeLoss.wav",
+                             "KillEnemy.wav", "Explosion.wav", "barrier.wav"}) {
         const std::vector<uint8_t>& b = Bin(name);
         ASSERT_GE(b.size(), 44u) << name;
         EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
@@ -573,14 +690,16 @@ TEST(DataSet, SoundEffectsAreWavesTheLoaderAccepts) {
 
 // Plays a module's order list as the player does (rows, speed, tempo, B and C jumps) and
 // returns the seconds until it loops (or ends).
-double ModuleSeconds(const std::vector<uint8_t>& b, std::string& fault) {
+double ModuleSeconds(const std::vector<uint8_t>& b, std::string& fault)
+{
     if (b.size() < 96 || std::string(b.begin() + 44, b.begin() + 48) != "SCRM") return fault = "no SCRM", 0;
     const int orders = Le16(b, 32), ins = Le16(b, 34), pats = Le16(b, 36);
     int channels = 0;
     for (int c = 0; c < 32; ++c) channels += b[64 + c] < 16;
     for (int i = 0; i < ins; ++i) {
         const size_t at = size_t(Le16(b, 96 + orders + 2 * i)) * 16;
-        if (at + 80 > b.size() || std::string(b.begin() + at + 76, b.begin() + at + 80) != "SCRS") return fault = "instrument", 0;
+        if (at + 80 > b.size() || std::string(b.begin() + at + 76, b.begin() + at + 80) != "SCRS")
+            return fault = "instrument", 0;
         const size_t data = ((size_t(b[at + 13]) << 16) + Le16(b, at + 14)) * 16;
         if (data + Le32(b, at + 16) > b.size()) return fault = "sample beyond the file", 0;
     }
@@ -609,7 +728,8 @@ double ModuleSeconds(const std::vector<uint8_t>& b, std::string& fault) {
             }
             if (what & 0x80) {
                 const char letter = char('A' + b[i] - 1);
-                if (std::string("ABCDEFGHJKLORSTUV").find(letter) == std::string::npos) return fault = std::string("unsupported command ") + letter, 0;
+                if (std::string("ABCDEFGHJKLORSTUV").find(letter) == std::string::npos)
+                    return fault = std::string("unsupported command ") + letter, 0;
                 cmd[p][size_t(row) * 32 + (what & 31)] = b[i];
                 info[p][size_t(row) * 32 + (what & 31)] = b[i + 1];
                 i += 2;
@@ -650,7 +770,8 @@ double ModuleSeconds(const std::vector<uint8_t>& b, std::string& fault) {
     return seconds;
 }
 
-TEST(DataSet, ModulesUseOnlyWhatThePlayerSupportsAndLastSensibly) {
+TEST(DataSet, ModulesUseOnlyWhatThePlayerSupportsAndLastSensibly)
+{
     for (const char* name : {"fl1.s3m", "fl2.s3m", "fl3.s3m", "fl4.s3m", "arc_z.s3m", "arc3.s3m"}) {
         std::string fault;
         const double s = ModuleSeconds(Bin(name), fault);
@@ -662,10 +783,10 @@ TEST(DataSet, ModulesUseOnlyWhatThePlayerSupportsAndLastSensibly) {
 
 // The data set ships the settings a player starts with (sound on, the game's defaults), and a
 // new data set never writes over a settings file that is already there.
-TEST(DataSet, DefaultSettingsAreWrittenOnceAndNeverOverAnExistingFile) {
-    const std::string shipped =
-        "[Settings]\nFullscreen = 1\nSound enable = 1\nSound volume = 70\nMusic volume = 50\n"
-        "Reverse stereo = 1\nScroll speed = 1\nVanishing = 0\n";
+TEST(DataSet, DefaultSettingsAreWrittenOnceAndNeverOverAnExistingFile)
+{
+    const std::string shipped = "[Settings]\nFullscreen = 1\nSound enable = 1\nSound volume = 70\nMusic volume = 50\n"
+                                "Reverse stereo = 1\nScroll speed = 1\nVanishing = 0\n";
     const std::string dir = std::string(BUILD_ROOT) + "/skerrow-data-settings";
     std::filesystem::remove_all(dir);
     const std::string cmd = std::string("\"") + GENERATOR + "\" --out \"" + dir + "\" > /dev/null";
@@ -674,13 +795,16 @@ TEST(DataSet, DefaultSettingsAreWrittenOnceAndNeverOverAnExistingFile) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/Ombrelit.ini.tmp"));
 
     const std::string own = "[Settings]\nFullscreen = 0\nSound enable = 0\nSound volume = 12\n";
-    { std::ofstream(dir + "/Ombrelit.ini", std::ios::binary | std::ios::trunc) << own; }
+    {
+        std::ofstream(dir + "/Ombrelit.ini", std::ios::binary | std::ios::trunc) << own;
+    }
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(FileText(dir + "/Ombrelit.ini"), own);
     std::filesystem::remove_all(dir);
 }
 
-TEST(DataSet, GeneratorIsDeterministic) {
+TEST(DataSet, GeneratorIsDeterministic)
+{
     const std::string dir = std::string(BUILD_ROOT) + "/skerrow-data-determinism";
     const std::string cmd = std::string("\"") + GENERATOR + "\" --out \"" + dir + "\" > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -17,7 +17,8 @@ namespace {
 
 class GameReaders : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         g_resourceLocator.Clear();
         const std::string dir = std::string(BUILD_ROOT) + "/data/skerrow/";
         data = static_cast<PackArchive*>(AddSearchPath((dir + "Ombrelit.dat").c_str(), "DATA\\", 1));
@@ -30,7 +31,8 @@ protected:
 PackArchive* GameReaders::data = nullptr;
 PackArchive* GameReaders::lang = nullptr;
 
-TEST_F(GameReaders, EveryEntryOfBothPacksLoadsThroughTheLocator) {
+TEST_F(GameReaders, EveryEntryOfBothPacksLoadsThroughTheLocator)
+{
     ASSERT_NE(data, nullptr);
     ASSERT_NE(lang, nullptr);
     size_t count = 0;
@@ -47,7 +49,8 @@ TEST_F(GameReaders, EveryEntryOfBothPacksLoadsThroughTheLocator) {
     EXPECT_GT(count, 400u);
 }
 
-TEST_F(GameReaders, TextFilesAnswerTheKeysTheGameReads) {
+TEST_F(GameReaders, TextFilesAnswerTheKeysTheGameReads)
+{
     IniFile strings("Strings.txt", 1);
     ASSERT_TRUE(strings.IsOpen());
     char buf[256];
@@ -77,7 +80,8 @@ TEST_F(GameReaders, TextFilesAnswerTheKeysTheGameReads) {
     EXPECT_TRUE(tiles.HasSection("Tileset 19"));
 }
 
-TEST_F(GameReaders, EveryPictureDecodes) {
+TEST_F(GameReaders, EveryPictureDecodes)
+{
     size_t pictures = 0;
     for (const PackEntry& e : data->Entries()) {
         const std::string name = e.name.substr(5);
@@ -96,7 +100,8 @@ TEST_F(GameReaders, EveryPictureDecodes) {
     EXPECT_EQ(blocks.height, 256);
 }
 
-TEST_F(GameReaders, AnimationScriptsNameTheirAnimations) {
+TEST_F(GameReaders, AnimationScriptsNameTheirAnimations)
+{
     const std::pair<const char*, std::vector<const char*>> need[] = {
         {"Ship.anm", {"Normal", "Wide"}},
         {"ball.anm", {"Ball", "BallFire", "AssignedBall", "AssignedBallFire", "BallBoss"}},
@@ -140,14 +145,16 @@ TEST_F(GameReaders, AnimationScriptsNameTheirAnimations) {
 }
 
 // A pixel the game draws: not the black key colour once taken to the display's 16 bits.
-bool Shown(const Bitmap& sheet, int x, int y) {
+bool Shown(const Bitmap& sheet, int x, int y)
+{
     const uint32_t p = sheet.Pixel32(x, y);
     return (p >> 19 & 31) != 0 || (p >> 10 & 63) != 0 || (p >> 3 & 31) != 0;
 }
 
 // The box of the shown pixels of a rectangle of a sheet, relative to the rectangle; empty when
 // nothing shows.
-RECT ShownBox(const Bitmap& sheet, const RECT& r) {
+RECT ShownBox(const Bitmap& sheet, const RECT& r)
+{
     RECT box{r.right - r.left, r.bottom - r.top, 0, 0};
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
@@ -163,7 +170,8 @@ RECT ShownBox(const Bitmap& sheet, const RECT& r) {
 // The shop shows each item centred in a 50 x 50 shelf place, its name written on the line at
 // y 5 and its price (size 9) on the line at y 47: the picture standing on the shelf keeps between
 // the two lines, and stands face on (as wide as it ever turns).
-TEST_F(GameReaders, ShopPicturesFitBetweenNameAndPriceAndStandFaceOn) {
+TEST_F(GameReaders, ShopPicturesFitBetweenNameAndPriceAndStandFaceOn)
+{
     std::vector<std::string> pictures = {"Credits\\Credit00"};
     for (int id = 3; id <= 22; ++id) {
         char name[32];
@@ -201,7 +209,8 @@ TEST_F(GameReaders, ShopPicturesFitBetweenNameAndPriceAndStandFaceOn) {
 
 // The level map types a level's name (size 16) on the line at y 35; the title picture drawn on
 // every screen keeps below that line and above the screens' own headers at y 75.
-TEST_F(GameReaders, TitleKeepsClearOfTheLevelNameLine) {
+TEST_F(GameReaders, TitleKeepsClearOfTheLevelNameLine)
+{
     IniFile frm("headers.frm", 1);
     ASSERT_TRUE(frm.IsOpen());
     Bitmap sheet;

@@ -136,7 +136,8 @@ TEST_F(Legibility, MapButtonNamesReadOverEveryFrameOfTheirComets)
     const uint16_t grey = PackPixelRgb(0x969696);
     std::vector<Footprint> labels;
     for (int i = 0; i < 4; ++i)
-        labels.push_back(FootprintOf(grey, [&] { PrintCentred(TextFont(), 16, labelX[i], labelY[i] + 4, grey, names[i]); }));
+        labels.push_back(
+            FootprintOf(grey, [&] { PrintCentred(TextFont(), 16, labelX[i], labelY[i] + 4, grey, names[i]); }));
 
     StartAt(&g_menuScreenInstance);
     Frame();
@@ -169,7 +170,8 @@ TEST_F(Legibility, MapButtonNamesReadOverEveryFrameOfTheirComets)
             seen[i].Take(ContrastOver(labels[i], shown));
             // The comet is still there to see: bright pixels in the square it is drawn in.
             for (int y = labelY[i] - 24; y < labelY[i] + 24; ++y)
-                for (int x = labelX[i] - 24; x < labelX[i] + 24; ++x) bright[i] += Luminance(shown[y * kWidth + x]) > 0.4;
+                for (int x = labelX[i] - 24; x < labelX[i] + 24; ++x)
+                    bright[i] += Luminance(shown[y * kWidth + x]) > 0.4;
         }
     }
     for (int i = 0; i < 4; ++i) {
@@ -187,7 +189,8 @@ TEST_F(Legibility, SavedGameRowsReadAsWellAsTheirBlueAllows)
 {
     const uint16_t blue = PrinterColour(0xFF);
     const double best = Contrast(Luminance(blue), 0.0);
-    for (SaveListScreen* screen : {static_cast<SaveListScreen*>(&g_saveScreen), static_cast<SaveListScreen*>(&g_loadScreen)}) {
+    for (SaveListScreen* screen :
+         {static_cast<SaveListScreen*>(&g_saveScreen), static_cast<SaveListScreen*>(&g_loadScreen)}) {
         StartAt(screen);
         std::strcpy(screen->listing[2], "Marvellous Pilot");  // the 16 characters a title can have
         g_cursorX = 600;
@@ -199,7 +202,8 @@ TEST_F(Legibility, SavedGameRowsReadAsWellAsTheirBlueAllows)
         const Footprint rows = FootprintOf(blue, [&] {
             for (int row = 0; row < kSaveSlots; ++row) {
                 const int y = 170 + 16 * row + 14;
-                PrintText(SmallFont(), 16, 240, y, PrinterColour(0xFFFFFF), std::to_string(row + 1).append(".").c_str());
+                PrintText(SmallFont(), 16, 240, y, PrinterColour(0xFFFFFF),
+                          std::to_string(row + 1).append(".").c_str());
                 PrintText(SmallFont(), 16, 270, y, blue, screen->listing[row]);
             }
         });

@@ -10,7 +10,8 @@
 
 namespace {
 
-std::vector<uint8_t> Module(const std::string& name) {
+std::vector<uint8_t> Module(const std::string& name)
+{
     std::vector<testread::PackFile> files;
     std::string why;
     testread::ParsePack(testread::ReadFile(std::string(BUILD_ROOT) + "/data/skerrow/Ombrelit.dat"), files, why);
@@ -19,7 +20,8 @@ std::vector<uint8_t> Module(const std::string& name) {
     return {};
 }
 
-TEST(ModulesInThePlayer, LoadAndPlayAMinuteOfMusic) {
+TEST(ModulesInThePlayer, LoadAndPlayAMinuteOfMusic)
+{
     for (const char* name : {"fl1.s3m", "fl2.s3m", "fl3.s3m", "fl4.s3m", "arc_z.s3m", "arc3.s3m"}) {
         const std::vector<uint8_t> image = Module(name);
         ASSERT_FALSE(image.empty()) << name;

@@ -9,7 +9,8 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-TEST(PackWriter, RoundTripsThroughTheEntryChain) {
+TEST(PackWriter, RoundTripsThroughTheEntryChain)
+{
     std::vector<uint8_t> binary(70000);
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = uint8_t((i * 7919) >> 3);
     const std::vector<PackWriterEntry> entries = {
@@ -37,7 +38,8 @@ TEST(PackWriter, RoundTripsThroughTheEntryChain) {
     EXPECT_EQ(testread::Le32(pack, first), first + 22);
 }
 
-TEST(PackWriter, SmallLastEntryLeavesEnoughBytesBehindItsName) {
+TEST(PackWriter, SmallLastEntryLeavesEnoughBytesBehindItsName)
+{
     // A 5-character name with a tiny file would leave fewer than 14 bytes behind the name
     // offset; the reader refuses such a pack, so the writer pads the end.
     std::vector<uint8_t> pack;
@@ -49,7 +51,8 @@ TEST(PackWriter, SmallLastEntryLeavesEnoughBytesBehindItsName) {
     EXPECT_TRUE(testread::ParsePack(pack, files, why)) << why;
 }
 
-TEST(PackWriter, RefusesNamesTheReaderCannotServe) {
+TEST(PackWriter, RefusesNamesTheReaderCannotServe)
+{
     std::vector<uint8_t> pack;
     std::string error;
     EXPECT_FALSE(BuildPackArchive({{"", Bytes("x")}}, "DATA\\", pack, &error));
@@ -62,7 +65,8 @@ TEST(PackWriter, RefusesNamesTheReaderCannotServe) {
     EXPECT_NE(error.find("twice"), std::string::npos);
 }
 
-TEST(PackWriter, SameInputGivesSameBytesAndFilesReportFailure) {
+TEST(PackWriter, SameInputGivesSameBytesAndFilesReportFailure)
+{
     const std::vector<PackWriterEntry> entries = {{"one", Bytes("first")}, {"two", Bytes("second")}};
     std::vector<uint8_t> a, b;
     ASSERT_TRUE(BuildPackArchive(entries, "LANG\\", a, nullptr));

@@ -17,12 +17,14 @@
 
 namespace testread {
 
-inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                                    uint32_t(b[at + 3]) << 24
-                              : 0xFFFFFFFFu;
+inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return at + 4 <= b.size()
+        ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
+        : 0xFFFFFFFFu;
 }
-inline uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
+inline uint16_t Le16(const std::vector<uint8_t>& b, size_t at)
+{
     return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0xFFFF;
 }
 
@@ -36,15 +38,15 @@ struct PackFile {
 
 // Walks the entry chain as the game does: header offset at 34, count at 38, each entry's name
 // at its own offset, data right behind the name; at least 14 bytes must follow every name.
-inline bool ParsePack(const std::vector<uint8_t>& b, std::vector<PackFile>& out, std::string& why) {
+inline bool ParsePack(const std::vector<uint8_t>& b, std::vector<PackFile>& out, std::string& why)
+{
     out.clear();
     if (b.size() < 256) return why = "short header", false;
     uint32_t e = Le32(b, 34);
     const uint32_t count = Le32(b, 38);
     for (uint32_t i = 0; i < count; ++i) {
         if (size_t(e) + 22 > b.size()) return why = "entry header beyond the file", false;
-        const uint32_t nameAt = Le32(b, e), next = Le32(b, e + 8), size = Le32(b, e + 12),
-                       packed = Le32(b, e + 16);
+        const uint32_t nameAt = Le32(b, e), next = Le32(b, e + 8), size = Le32(b, e + 12), packed = Le32(b, e + 16);
         if (size_t(nameAt) + 14 > b.size()) return why = "fewer than 14 bytes after a name", false;
         size_t len = 0;
         while (nameAt + len < b.size() && b[nameAt + len] && len < 256) ++len;
@@ -63,14 +65,16 @@ inline bool ParsePack(const std::vector<uint8_t>& b, std::vector<PackFile>& out,
     return true;
 }
 
-inline std::string Lower(std::string s) {
+inline std::string Lower(std::string s)
+{
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return s;
 }
 
 // Lines as the INI reader sees them: split at LF, CR dropped.
-inline std::vector<std::string> Lines(const std::string& text) {
+inline std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::string cur;
     for (char c : text) {
@@ -90,7 +94,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
 // at the second character; then the first line whose text before '=' contains the key wins.
 // Returns the line index too, so a test can see which line answered.
 inline std::optional<std::pair<std::string, int>> IniFind(const std::string& text, const std::string& section,
-                                                          const std::string& key) {
+                                                          const std::string& key)
+{
     const std::vector<std::string> lines = Lines(text);
     size_t i = 0;
     for (; i < lines.size(); ++i)
@@ -113,7 +118,8 @@ inline std::optional<std::pair<std::string, int>> IniFind(const std::string& tex
     return std::nullopt;
 }
 
-inline std::string Ini(const std::string& text, const std::string& section, const std::string& key) {
+inline std::string Ini(const std::string& text, const std::string& section, const std::string& key)
+{
     auto r = IniFind(text, section, key);
     return r ? r->first : std::string();
 }
@@ -124,7 +130,8 @@ struct Image {
 };
 
 // TGA type 2 (24 or 32 bit) or BMP 24-bit: size and whether the pixel data fits the file.
-inline Image ImageInfo(const std::vector<uint8_t>& b) {
+inline Image ImageInfo(const std::vector<uint8_t>& b)
+{
     Image im;
     if (b.size() >= 54 && b[0] == 'B' && b[1] == 'M') {
         im.w = int(Le32(b, 18));
@@ -137,8 +144,8 @@ inline Image ImageInfo(const std::vector<uint8_t>& b) {
     im.w = Le16(b, 12);
     im.h = Le16(b, 14);
     const int depth = b[16];
-    im.ok = b[2] == 2 && (depth == 24 || depth == 32) &&
-            18 + size_t(b[0]) + size_t(im.w) * im.h * depth / 8 <= b.size();
+    im.ok =
+        b[2] == 2 && (depth == 24 || depth == 32) && 18 + size_t(b[0]) + size_t(im.w) * im.h * depth / 8 <= b.size();
     return im;
 }
 

@@ -8,7 +8,8 @@ namespace {
 using testread::Le16;
 using testread::Le32;
 
-S3mSong SmallSong() {
+S3mSong SmallSong()
+{
     S3mSong song;
     song.name = "test";
     song.speed = 5;
@@ -34,7 +35,8 @@ S3mSong SmallSong() {
 }
 
 // Unpacks one pattern as the player does: rows end at a zero byte, flags 0x20/0x40/0x80.
-std::vector<S3mCell> Unpack(const std::vector<uint8_t>& b, size_t at, int channels) {
+std::vector<S3mCell> Unpack(const std::vector<uint8_t>& b, size_t at, int channels)
+{
     std::vector<S3mCell> cells(size_t(64) * channels);
     size_t i = at + 2;
     for (int row = 0; row < 64 && i < b.size();) {
@@ -58,7 +60,8 @@ std::vector<S3mCell> Unpack(const std::vector<uint8_t>& b, size_t at, int channe
     return cells;
 }
 
-TEST(S3mWriter, HeaderInstrumentsAndPatternsReadBack) {
+TEST(S3mWriter, HeaderInstrumentsAndPatternsReadBack)
+{
     const S3mSong song = SmallSong();
     std::string error;
     const std::vector<uint8_t> b = WriteS3m(song, &error);
@@ -66,8 +69,8 @@ TEST(S3mWriter, HeaderInstrumentsAndPatternsReadBack) {
     EXPECT_EQ(std::string(b.begin() + 44, b.begin() + 48), "SCRM");
     const int orders = Le16(b, 32), ins = Le16(b, 34), pats = Le16(b, 36);
     EXPECT_EQ(orders % 2, 0);
-    EXPECT_EQ(b[96], 0);      // the order itself
-    EXPECT_EQ(b[97], 255);    // padding to an even count
+    EXPECT_EQ(b[96], 0);    // the order itself
+    EXPECT_EQ(b[97], 255);  // padding to an even count
     EXPECT_EQ(ins, 1);
     EXPECT_EQ(pats, 1);
     EXPECT_EQ(b[49], 5);
@@ -111,7 +114,8 @@ TEST(S3mWriter, HeaderInstrumentsAndPatternsReadBack) {
     }
 }
 
-TEST(S3mWriter, RefusesSongsThePlayerWouldMisread) {
+TEST(S3mWriter, RefusesSongsThePlayerWouldMisread)
+{
     std::string error;
     S3mSong s = SmallSong();
     s.patterns[0].At(5, 1) = {0, 1, 255, 0, 0};  // instrument without a note replays the last note

@@ -6,19 +6,18 @@
 
 namespace {
 
-const char kScript[] =
-    "*ALL_FRAMES {\n"
-    "  *f a, 0, 0, 8, 8\n"
-    "  *f b 8 0 8 8\n"
-    "  *f Ball1, 16, 0, 4, 4\n"
-    "}\n"
-    "*animation Idle {\n"
-    "  *FRAME a\n"
-    "  *pause 2\n"
-    "  *frame b\n"
-    "  *LOOP\n"
-    "}\n"
-    "*ANIMATION Once { *FRAME 5, ball1, 3\n *FRAME -2, 4, b\n *FRAME nothere, 7\n}\n";
+const char kScript[] = "*ALL_FRAMES {\n"
+                       "  *f a, 0, 0, 8, 8\n"
+                       "  *f b 8 0 8 8\n"
+                       "  *f Ball1, 16, 0, 4, 4\n"
+                       "}\n"
+                       "*animation Idle {\n"
+                       "  *FRAME a\n"
+                       "  *pause 2\n"
+                       "  *frame b\n"
+                       "  *LOOP\n"
+                       "}\n"
+                       "*ANIMATION Once { *FRAME 5, ball1, 3\n *FRAME -2, 4, b\n *FRAME nothere, 7\n}\n";
 
 std::vector<int> FramesOver(AnimationSet& set, const char* name, int ticks)
 {
@@ -44,9 +43,9 @@ TEST(AnimationSet, ParsesFramesAndCommands)
     EXPECT_EQ(set.FindAnimation("once"), 1);
     AnimationScript* once = set.Script(1);
     ASSERT_EQ(once->commandCount, 4 + 3 + 2);
-    const AnimationCommand expected[] = {{ANIM_OFFSET_X, 5}, {ANIM_OFFSET_Y, 0}, {ANIM_FRAME, 2}, {ANIM_PAUSE, 3},
-                                         {ANIM_OFFSET_X, -2}, {ANIM_OFFSET_Y, 4}, {ANIM_FRAME, 1},
-                                         {ANIM_OFFSET_X, 0},  {ANIM_OFFSET_Y, 0}};
+    const AnimationCommand expected[] = {{ANIM_OFFSET_X, 5}, {ANIM_OFFSET_Y, 0},  {ANIM_FRAME, 2},
+                                         {ANIM_PAUSE, 3},    {ANIM_OFFSET_X, -2}, {ANIM_OFFSET_Y, 4},
+                                         {ANIM_FRAME, 1},    {ANIM_OFFSET_X, 0},  {ANIM_OFFSET_Y, 0}};
     for (int i = 0; i < once->commandCount; ++i) {
         EXPECT_EQ(once->commands[i].type, expected[i].type) << i;
         EXPECT_EQ(once->commands[i].value, expected[i].value) << i;
@@ -106,7 +105,8 @@ TEST(AnimationSet, LoadFromLocatorAndLimits)
     ScratchDir dir;
     EXPECT_EQ(AnimationSet().Load("missing.anm"), 0);
     std::string text = "*ALL_FRAMES {\n";
-    for (int i = 0; i < 200; ++i) text += "*f frame" + std::to_string(i) + "_with_a_name_longer_than_31_chars 0 0 1 1\n";
+    for (int i = 0; i < 200; ++i)
+        text += "*f frame" + std::to_string(i) + "_with_a_name_longer_than_31_chars 0 0 1 1\n";
     text += "}\n";
     for (int i = 0; i < 70; ++i) {
         text += "*ANIMATION A" + std::to_string(i) + " {\n";

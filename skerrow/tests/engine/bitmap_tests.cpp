@@ -12,10 +12,14 @@ std::vector<uint8_t> Fixture(const char* name)
 
 uint32_t Expected(int x, int y)
 {
-    return static_cast<uint32_t>(40 * x % 256) << 16 | static_cast<uint32_t>(60 * y % 256) << 8 | static_cast<uint32_t>(20 * (x + y) % 256);
+    return static_cast<uint32_t>(40 * x % 256) << 16 | static_cast<uint32_t>(60 * y % 256) << 8 |
+        static_cast<uint32_t>(20 * (x + y) % 256);
 }
 
-int Decode(Bitmap& b, const std::vector<uint8_t>& data) { return b.DecodeImage(data.data(), static_cast<int32_t>(data.size())); }
+int Decode(Bitmap& b, const std::vector<uint8_t>& data)
+{
+    return b.DecodeImage(data.data(), static_cast<int32_t>(data.size()));
+}
 
 void ExpectSourcePixels(const Bitmap& b, int w, int h, const char* what)
 {
@@ -31,10 +35,10 @@ TEST(Bitmap, DecodesEveryFixtureFromAnIndependentEncoder)
         const char* file;
         int w, h, bpp;
     } cases[] = {
-        {"pcx24_6x4.pcx", 6, 4, 32}, {"pcx24_5x3.pcx", 5, 3, 32},   {"pcx8_64x4.pcx", 64, 4, 8},
-        {"bmp24_5x3.bmp", 5, 3, 32}, {"bmp8_6x4.bmp", 6, 4, 8},     {"bmp8rle_6x4.bmp", 6, 4, 8},     {"bmp24v5_6x4.bmp", 6, 4, 32},
-        {"tga24_5x3.tga", 5, 3, 32}, {"tga24rle_5x3.tga", 5, 3, 32}, {"tga8_6x4.tga", 6, 4, 8},
-        {"tga8rle_6x4.tga", 6, 4, 8},
+        {"pcx24_6x4.pcx", 6, 4, 32},   {"pcx24_5x3.pcx", 5, 3, 32},  {"pcx8_64x4.pcx", 64, 4, 8},
+        {"bmp24_5x3.bmp", 5, 3, 32},   {"bmp8_6x4.bmp", 6, 4, 8},    {"bmp8rle_6x4.bmp", 6, 4, 8},
+        {"bmp24v5_6x4.bmp", 6, 4, 32}, {"tga24_5x3.tga", 5, 3, 32},  {"tga24rle_5x3.tga", 5, 3, 32},
+        {"tga8_6x4.tga", 6, 4, 8},     {"tga8rle_6x4.tga", 6, 4, 8},
     };
     for (const Case& c : cases) {
         Bitmap b;
@@ -123,7 +127,8 @@ TEST(Bitmap, BmpPaddingPaletteTopDownAndHostileVariants)
 {
     // Width 3 at 24 bits: 9 bytes of pixels and 3 of padding per row, bottom row first.
     std::vector<uint8_t> d = BmpHeader(3, 2, 24, 0, 0);
-    const uint8_t rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0xEE, 0xEE, 0xEE};
+    const uint8_t rows[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,
+                            11, 12, 13, 14, 15, 16, 17, 18, 19, 0xEE, 0xEE, 0xEE};
     d.insert(d.end(), rows, rows + sizeof rows);
     Bitmap b;
     ASSERT_EQ(Decode(b, d), 1);
@@ -239,8 +244,8 @@ TEST(Bitmap, TgaPacketsOriginColourMapsAndHostileVariants)
 
 TEST(Bitmap, EveryTruncationOfEveryFixtureIsSafe)
 {
-    for (const char* name : {"pcx24_6x4.pcx", "pcx8_64x4.pcx", "bmp8_6x4.bmp", "bmp24v5_6x4.bmp", "tga24rle_5x3.tga",
-                             "tga8rle_6x4.tga"}) {
+    for (const char* name :
+         {"pcx24_6x4.pcx", "pcx8_64x4.pcx", "bmp8_6x4.bmp", "bmp24v5_6x4.bmp", "tga24rle_5x3.tga", "tga8rle_6x4.tga"}) {
         std::vector<uint8_t> data = Fixture(name);
         for (size_t len = 1; len < data.size(); ++len) {
             Bitmap b;

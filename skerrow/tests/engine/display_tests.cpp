@@ -137,7 +137,8 @@ TEST_F(Display, FullScreenFlipsAndScreenshotsTheFrameJustDrawn)
 // cannot take leaves no file behind and is logged.
 TEST_F(Display, ScreenshotsTakeTheNextFreeNumberAndNeverLeaveAnEmptyFile)
 {
-    const std::string outside = (std::filesystem::temp_directory_path() / ("skerrow-shot-" + std::to_string(getpid()))).string();
+    const std::string outside =
+        (std::filesystem::temp_directory_path() / ("skerrow-shot-" + std::to_string(getpid()))).string();
     WriteFileText(outside, "someone else's");
     WriteFileText("screen00.pcx", "the last run's");
     std::filesystem::create_symlink(outside, "screen01.pcx");
@@ -321,7 +322,8 @@ TEST_F(Sprites, AlignmentClippingAndScaledDraws)
     bmp.resize(54 + 32 * 16 * 3, 0xFF);
     bmp[54] = bmp[55] = bmp[56] = 0;  // bottom-left pixel is the key colour
     WriteFileBytes("sheet.bmp", bmp);
-    WriteFileText("sheet.frm", "[Sprite 1]\nrectsx = 0, 0, 32, 16\nname = Ball\noffsxy = 0 0\n[Sprite 2]\nname = NoRect\n");
+    WriteFileText("sheet.frm",
+                  "[Sprite 1]\nrectsx = 0, 0, 32, 16\nname = Ball\noffsxy = 0 0\n[Sprite 2]\nname = NoRect\n");
     g_resourceLocator.AddSearchPath("NoPack.dat", "", 3);
     CSprite sprite;
     EXPECT_EQ(sprite.FrameCount(), 1);

@@ -68,7 +68,8 @@ inline std::vector<uint8_t> BuildTestPack(const std::vector<TestPackFile>& files
         const TestPackFile& f = files[i];
         uLongf packedLen = compressBound(static_cast<uLong>(f.data.size()));
         std::vector<uint8_t> packed(packedLen);
-        compress(packed.data(), &packedLen, reinterpret_cast<const Bytef*>(f.data.data()), static_cast<uLong>(f.data.size()));
+        compress(packed.data(), &packedLen, reinterpret_cast<const Bytef*>(f.data.data()),
+                 static_cast<uLong>(f.data.size()));
         packed.resize(packedLen);
         size_t e = out.size();
         size_t next = e + 22 + f.name.size() + 1 + packed.size();

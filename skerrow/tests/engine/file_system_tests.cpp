@@ -115,10 +115,11 @@ TEST(FileWrites, LeftTemporariesGoAndNothingElse)
 {
     ScratchDir dir;
     Outside outside;
-    for (const char* left : {"game1.sav.tmp", "GAME1.SAV.tmp-a1B2c3", "screen07.pcx.tmp-zzzzzz"}) WriteFileText(left, "");
+    for (const char* left : {"game1.sav.tmp", "GAME1.SAV.tmp-a1B2c3", "screen07.pcx.tmp-zzzzzz"})
+        WriteFileText(left, "");
     fs::create_symlink(outside.path, "game2.sav.tmp");
-    const std::set<std::string> kept = {"game1.sav",         "game1.savx.tmp",     "game1.sav.tmp-short", "notes.tmp",
-                                        "game1.sav.tmpfile", "screen07.pcx.tmp-toolong"};
+    const std::set<std::string> kept = {"game1.sav", "game1.savx.tmp",    "game1.sav.tmp-short",
+                                        "notes.tmp", "game1.sav.tmpfile", "screen07.pcx.tmp-toolong"};
     for (const std::string& k : kept) WriteFileText(k, "mine");
     fs::create_directory("game3.sav.tmp");
     ClearStaleTemporaries("game1.sav");

@@ -96,8 +96,9 @@ TEST(IniFile, CrLfAndLfReadAlikeAndMissingFileGivesDefaults)
 TEST(IniFile, NumbersSaturate)
 {
     ScratchDir dir;
-    WriteFileText("n.ini", "[S]\nA = 2147483648\nB = 99999999999\nC = -2147483649\nD = 99999999999999999999\nE = " +
-                               std::string(300, '9') + "\nF = 2147483647\nG = -2147483648\nH = 70abc\n");
+    WriteFileText("n.ini",
+                  "[S]\nA = 2147483648\nB = 99999999999\nC = -2147483649\nD = 99999999999999999999\nE = " +
+                      std::string(300, '9') + "\nF = 2147483647\nG = -2147483648\nH = 70abc\n");
     IniFile ini("n.ini", 0);
     EXPECT_EQ(ini.GetInt("S", "A", 0), INT32_MAX);
     EXPECT_EQ(ini.GetInt("S", "B", 0), INT32_MAX);

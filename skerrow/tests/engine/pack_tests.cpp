@@ -25,7 +25,8 @@ TEST(PackArchive, ReadsEveryEntryOfAnIndependentlyWrittenPack)
     ScratchDir dir;
     std::string big(100000, 'x');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7) % 26);
-    WriteFileBytes("p.dat", BuildTestPack({{"DATA\\Blocks.tga", "blocks"}, {"DATA\\Big.bin", big}, {"DATA\\Empty", ""}}));
+    WriteFileBytes("p.dat",
+                   BuildTestPack({{"DATA\\Blocks.tga", "blocks"}, {"DATA\\Big.bin", big}, {"DATA\\Empty", ""}}));
     PackArchive pack;
     ASSERT_EQ(pack.Open("p.dat"), 1);
     ASSERT_EQ(pack.Entries().size(), 3u);
@@ -84,7 +85,8 @@ TEST(PackArchive, TinyLastEntryStillOpens)
 TEST(PackArchive, DamagedPacksFailCleanly)
 {
     ScratchDir dir;
-    const std::vector<uint8_t> good = BuildTestPack({{"DATA\\One.txt", "hello world, hello world"}, {"DATA\\Two.txt", "2"}});
+    const std::vector<uint8_t> good =
+        BuildTestPack({{"DATA\\One.txt", "hello world, hello world"}, {"DATA\\Two.txt", "2"}});
     // Every truncation: the pack does not open, or what it yields is exact.
     for (size_t len = 0; len < good.size(); ++len) {
         WriteFileBytes("t.dat", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(len)));

@@ -76,14 +76,17 @@ TEST(SkerrowEndToEnd, StartsDrawsScreenshotsAndQuitsOnEscape)
         LinkDataSet(dir.Path());
         if (!fullscreen) WriteFileText("Ombrelit.ini", "[Settings]\nFullscreen = 0\n");
         // Escape leaves the first screen; closing the window is the way out of any other.
-        pid_t pid = Start(dir.Path(), "2 screenshot shot.png\n3 key VK_SNAPSHOT\n6 key VK_ESCAPE\n30 quit\n", dir.Path());
+        pid_t pid =
+            Start(dir.Path(), "2 screenshot shot.png\n3 key VK_SNAPSHOT\n6 key VK_ESCAPE\n30 quit\n", dir.Path());
         ASSERT_EQ(Wait(pid), 0) << "fullscreen " << fullscreen;
         std::string log = Text("Log.txt");
         EXPECT_EQ(log.rfind("Log start: ", 0), 0u);
         EXPECT_NE(log.find("Graphics::Init( 640,480,16 )\nFullscreen = " + std::to_string(fullscreen) + "\n"),
                   std::string::npos);
         EXPECT_TRUE(std::regex_search(
-            log, std::regex("Call (\\w+)::OnDisplay\\(\\)\n(.*\n)*Call \\1::InitSurface\\(\\)\n(.*\n)*Screen switched to \\1\n\n")))
+            log,
+            std::regex(
+                "Call (\\w+)::OnDisplay\\(\\)\n(.*\n)*Call \\1::InitSurface\\(\\)\n(.*\n)*Screen switched to \\1\n\n")))
             << log;
         EXPECT_FALSE(ReadFileBytes("shot.png").empty());
         std::vector<uint8_t> pcx = ReadFileBytes("screen00.pcx");

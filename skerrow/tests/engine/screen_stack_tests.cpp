@@ -72,7 +72,8 @@ TEST_F(ScreenStack, SwitchLogsItsThreeLinesInOrder)
     SwitchScreenIfOther(&menu_, 0);
     WriteFileText("Log.txt", "");
     map_.SwitchScreen(4);
-    EXPECT_EQ(LogText(), "Call NodeScreen::OnDisplay()\nCall NodeScreen::InitSurface()\nScreen switched to NodeScreen\n\n");
+    EXPECT_EQ(LogText(),
+              "Call NodeScreen::OnDisplay()\nCall NodeScreen::InitSurface()\nScreen switched to NodeScreen\n\n");
     EXPECT_EQ(g_calls.back(), "NodeScreen.Init");
     EXPECT_EQ(g_calls[g_calls.size() - 2], "NodeScreen.OnDisplay(MenuScreen,4)");
     EXPECT_EQ(g_calls[g_calls.size() - 3], "MenuScreen.Release");
@@ -91,7 +92,9 @@ TEST_F(ScreenStack, ReturnAndResetWalkTheStack)
     EXPECT_EQ(GetCurrentScreen(), &map_);
     EXPECT_EQ(g_screenDepth, 2);
     EXPECT_EQ(map_.frameCounter, 40);  // the screen returned to keeps counting
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"GameScreen.Release", "NodeScreen.OnDisplay(GameScreen,9)", "NodeScreen.Init"}));
+    EXPECT_EQ(
+        g_calls,
+        (std::vector<std::string>{"GameScreen.Release", "NodeScreen.OnDisplay(GameScreen,9)", "NodeScreen.Init"}));
     EXPECT_EQ(LogText(), "NodeScreen::OnDisplay()\nNodeScreen::InitSurface()\nScreen switched to NodeScreen\n");
     game_.SwitchScreen(0);
     options_.SwitchScreen(0);
@@ -100,8 +103,9 @@ TEST_F(ScreenStack, ReturnAndResetWalkTheStack)
     ResetToFirstScreen();
     EXPECT_EQ(GetCurrentScreen(), &menu_);
     EXPECT_EQ(g_screenDepth, 1);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"OptionsScreen.Release", "MenuScreen.Release", "MenuScreen.Init",
-                                                 "MenuScreen.OnDisplay(OptionsScreen,0)"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"OptionsScreen.Release", "MenuScreen.Release", "MenuScreen.Init",
+                                        "MenuScreen.OnDisplay(OptionsScreen,0)"}));
     EXPECT_EQ(LogText(), "MenuScreen::InitSurface()\nMenuScreen::OnDisplay()\nScreen switched to MenuScreen\n");
     // Returning from the root has nowhere to go and leaves the stack alone.
     EXPECT_EQ(menu_.ReturnToPreviousScreen(0), 0);

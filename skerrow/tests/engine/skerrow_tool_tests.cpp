@@ -53,8 +53,8 @@ TEST(SkerrowTool, PackRoundTripThroughTheLocator)
 TEST(SkerrowTool, DecodesEveryFixtureToACorrectPng)
 {
     ScratchDir dir;
-    for (const char* name : {"pcx24_5x3.pcx", "pcx8_64x4.pcx", "bmp8rle_6x4.bmp", "bmp24v5_6x4.bmp", "tga24rle_5x3.tga",
-                             "tga8_6x4.tga"}) {
+    for (const char* name :
+         {"pcx24_5x3.pcx", "pcx8_64x4.pcx", "bmp8rle_6x4.bmp", "bmp24v5_6x4.bmp", "tga24rle_5x3.tga", "tga8_6x4.tga"}) {
         std::string src = std::string(SOURCE_ROOT) + "/skerrow/tests/engine/data/" + name;
         ASSERT_EQ(RunTool("decode '" + src + "' out.png"), 0) << name;
         int w = 0, h = 0;

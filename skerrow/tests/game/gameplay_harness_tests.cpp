@@ -44,9 +44,11 @@ TEST_F(Harness, BotPlaysFirstAndLastLevelsOfBothEpisodes)
                                  g_sprites->tpanelAnim.CurrentFrame());
             }
             if (getenv("HARNESS_TRACE") && tick % 2000 == 0) {
-                std::fprintf(stderr, "level %d tick %d scroll %d lives %d balls:", level, tick, g_level.scrollOffset, g_game.lives);
+                std::fprintf(stderr, "level %d tick %d scroll %d lives %d balls:", level, tick, g_level.scrollOffset,
+                             g_game.lives);
                 for (const Ball& b : g_balls)
-                    if (b.active) std::fprintf(stderr, " (%.0f,%.0f a%.0f s%.1f)", b.position.x, b.position.y, b.angle, b.speed);
+                    if (b.active)
+                        std::fprintf(stderr, " (%.0f,%.0f a%.0f s%.1f)", b.position.x, b.position.y, b.angle, b.speed);
                 std::fprintf(stderr, "\n");
             }
         });

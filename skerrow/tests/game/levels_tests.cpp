@@ -37,8 +37,9 @@ protected:
 std::string LevelText(const std::string& height, int types = 2)
 {
     std::string t = "[Level data]\nName = Test\nText = A level\nHeight = " + height +
-                    "\nScroll speed = 2\nRequires = 3,4\nMax blocks types = " + std::to_string(types) + "\n\n";
-    for (int i = 1; i <= types; ++i) t += "[Block type " + std::to_string(i) + "]\nHit counter = " + std::to_string(i) + "\nScore = 5\n\n";
+        "\nScroll speed = 2\nRequires = 3,4\nMax blocks types = " + std::to_string(types) + "\n\n";
+    for (int i = 1; i <= types; ++i)
+        t += "[Block type " + std::to_string(i) + "]\nHit counter = " + std::to_string(i) + "\nScore = 5\n\n";
     return t;
 }
 
@@ -183,8 +184,9 @@ TEST_F(Levels, SettingsWrittenWholeWithLineFeeds)
     ASSERT_EQ(SaveSettings(), 1);
     const std::vector<uint8_t> b = ReadFileBytes("Ombrelit.ini");
     const std::string s(b.begin(), b.end());
-    EXPECT_EQ(s, "[Settings]\nFullscreen = 1\nSound enable = 1\nSound volume = 100\nMusic volume = 0\n"
-                 "Reverse stereo = 1\nScroll speed = 1\nVanishing = 1\n");
+    EXPECT_EQ(s,
+              "[Settings]\nFullscreen = 1\nSound enable = 1\nSound volume = 100\nMusic volume = 0\n"
+              "Reverse stereo = 1\nScroll speed = 1\nVanishing = 1\n");
 }
 
 // Numbers too large for 32 bits saturate instead of wrapping round, and every key is brought to
@@ -192,9 +194,11 @@ TEST_F(Levels, SettingsWrittenWholeWithLineFeeds)
 TEST_F(Levels, SettingsSaturateAndKeepToTheirRanges)
 {
     const std::string millionDigits(1000000, '9');
-    WriteFileText("Ombrelit.ini", "[Settings]\nFullscreen = 99999999999999999999\nSound enable = -7\n"
-                                  "Sound volume = 99999999999\nMusic volume = 2147483648\nReverse stereo = 77\n"
-                                  "Scroll speed = -100\nVanishing = " + millionDigits + "\n");
+    WriteFileText("Ombrelit.ini",
+                  "[Settings]\nFullscreen = 99999999999999999999\nSound enable = -7\n"
+                  "Sound volume = 99999999999\nMusic volume = 2147483648\nReverse stereo = 77\n"
+                  "Scroll speed = -100\nVanishing = " +
+                      millionDigits + "\n");
     ASSERT_EQ(LoadSettings(), 1);
     EXPECT_EQ(g_settings.fullscreen, 1);
     EXPECT_EQ(g_settings.soundEnable, 0);
@@ -214,8 +218,9 @@ TEST_F(Levels, SettingsSaturateAndKeepToTheirRanges)
     g_settings.scrollSpeed = 1 << 30;
     ASSERT_EQ(SaveSettings(), 1);
     const std::vector<uint8_t> b = ReadFileBytes("Ombrelit.ini");
-    EXPECT_EQ(std::string(b.begin(), b.end()), "[Settings]\nFullscreen = 0\nSound enable = 1\nSound volume = 100\n"
-                                                "Music volume = 0\nReverse stereo = 1\nScroll speed = 1\nVanishing = 1\n");
+    EXPECT_EQ(std::string(b.begin(), b.end()),
+              "[Settings]\nFullscreen = 0\nSound enable = 1\nSound volume = 100\n"
+              "Music volume = 0\nReverse stereo = 1\nScroll speed = 1\nVanishing = 1\n");
 }
 
 // A write that fails part way (here the file-size limit, as a quota or a full disk would) leaves

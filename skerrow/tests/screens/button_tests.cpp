@@ -258,8 +258,8 @@ TEST(Cursor, StaysUnderThePointerOfTheGamesWindow)
     wc.lpfnWndProc = CursorTestProc;
     wc.lpszClassName = "SkerrowCursorTest";
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "SkerrowCursorTest", "cursor", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "SkerrowCursorTest", "cursor", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     PlatformSetBackBufferSize(window, 640, 480);

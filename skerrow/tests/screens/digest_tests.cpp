@@ -49,7 +49,11 @@ std::string Pseudo(uint32_t seed, size_t n)
     return out;
 }
 
-const char* const kSuite[7] = {"", "a", "abc", "message digest", "abcdefghijklmnopqrstuvwxyz",
+const char* const kSuite[7] = {"",
+                               "a",
+                               "abc",
+                               "message digest",
+                               "abcdefghijklmnopqrstuvwxyz",
                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
                                "12345678901234567890123456789012345678901234567890123456789012345678901234567890"};
 
@@ -97,8 +101,7 @@ TEST(Digest, Sha1MatchesFips180Examples)
     EXPECT_EQ(Digest(DIGEST_SHA1, "abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(Digest(DIGEST_SHA1, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
-    EXPECT_EQ(Digest(DIGEST_SHA1, std::string(1000000, 'a'), {4096, 17}),
-              "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+    EXPECT_EQ(Digest(DIGEST_SHA1, std::string(1000000, 'a'), {4096, 17}), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
 }
 
 // Reference digests of pseudo-random inputs around the block and padding boundaries, made with

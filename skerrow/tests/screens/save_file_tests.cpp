@@ -236,14 +236,16 @@ TEST(SaveFile, FailedWriteIsReportedAndKeepsTheOldFile)
 TEST(SaveFile, TemporariesNeverFollowLinksAndLeftOnesGo)
 {
     ScratchDirectory scratch("skerrow-save");
-    const std::string outside = std::filesystem::temp_directory_path() / ("skerrow-outside-" + std::to_string(getpid()));
+    const std::string outside =
+        std::filesystem::temp_directory_path() / ("skerrow-outside-" + std::to_string(getpid()));
     std::ofstream(outside) << "not the game's";
     std::filesystem::create_symlink(outside, "game7.sav.tmp");
     std::ofstream("game7.sav.tmp-AAAAAA");
     SaveGameRecord r;
     BuildSaveRecord(SampleGame(), "linked", &r);
     ASSERT_EQ(WriteSaveSlot(6, r), 1);
-    EXPECT_EQ(ReadFile(outside.c_str()), std::vector<uint8_t>({'n', 'o', 't', ' ', 't', 'h', 'e', ' ', 'g', 'a', 'm', 'e', '\'', 's'}));
+    EXPECT_EQ(ReadFile(outside.c_str()),
+              std::vector<uint8_t>({'n', 'o', 't', ' ', 't', 'h', 'e', ' ', 'g', 'a', 'm', 'e', '\'', 's'}));
     EXPECT_FALSE(std::filesystem::is_symlink("game7.sav"));
     SaveGameRecord back;
     ASSERT_EQ(ReadSaveSlot(6, &back), 1);

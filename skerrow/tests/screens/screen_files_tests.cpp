@@ -213,8 +213,9 @@ TEST_F(Files, TextsFromDamagedFilesStayInTheirColumns)
     EXPECT_EQ(CountPixels(210, 165 + 16 * 6, 431, 165 + 16 * 9 + 3, [](int, int, int b) { return b > 190; }), 0);
     // Between the end of the name's column and the score, row 1 shows only the background.
     const int scoreLeft = 430 - TextWidth(font, 16, "90000");
-    EXPECT_EQ(CountPixels(scoreLeft - 6, 165 + 16 - 13, scoreLeft - 1, 165 + 16 + 3, [](int, int g, int) { return g > 150; }),
-              0);
+    EXPECT_EQ(
+        CountPixels(scoreLeft - 6, 165 + 16 - 13, scoreLeft - 1, 165 + 16 + 3, [](int, int g, int) { return g > 150; }),
+        0);
     std::remove(kHiscoreFileName);
 }
 
@@ -232,7 +233,8 @@ void CopyPackWithout(const std::string& pack, const std::string& name, const std
 }
 
 // A copy of a pack of the build whose stored file `name` holds `bytes` instead.
-void CopyPackReplacing(const std::string& pack, const std::string& name, const std::string& bytes, const std::string& to)
+void CopyPackReplacing(const std::string& pack, const std::string& name, const std::string& bytes,
+                       const std::string& to)
 {
     PackArchive archive;
     ASSERT_EQ(archive.Open((std::string(BUILD_ROOT) + "/data/skerrow/" + pack).c_str()), 1);
@@ -296,7 +298,8 @@ TEST_F(Files, AMissingOrDamagedDataSetIsToldAndEndsTheProgram)
             const std::string whole = Bytes(data + "Ombrelit.dat");
             std::ofstream(pack, std::ios::binary) << whole.substr(0, whole.size() / 2);
         } else if (name == "zeroed-pack") {
-            std::ofstream(pack, std::ios::binary) << std::string(std::filesystem::file_size(data + "Ombrelit.dat"), '\0');
+            std::ofstream(pack, std::ios::binary)
+                << std::string(std::filesystem::file_size(data + "Ombrelit.dat"), '\0');
         } else if (name == "no-logo") {
             CopyPackWithout("Ombrelit.dat", "DATA\\Logo2.tga", pack);
         } else if (name == "no-font") {
@@ -342,7 +345,7 @@ TEST_F(Files, EndedFromOutsideTheProgramKeepsItsOptions)
     const std::string node = std::to_string(nodeX - 6) + " " + std::to_string(nodeY - 10);
     Key(DIK_ESCAPE);
 
-    const std::string options = "20 click 456 343\n"  // OPTIONS
+    const std::string options = "20 click 456 343\n"   // OPTIONS
                                 "35 click 329 269\n";  // Vanishing blocks
     struct Case {
         const char* name;
@@ -402,8 +405,8 @@ TEST_F(Files, ADamagedLevelOrTileFileIsToldOnTheMap)
         std::filesystem::remove(dir + "/Ombrelit.dat");
         CopyPackReplacing("Ombrelit.dat", file, Noise(4000, 11), dir + "/Ombrelit.dat");
         // NEW GAME, a double click on level 1, a look at the map.
-        const int code = RunGame(dir, "20 click 456 199\n80 click " + node + "\n82 click " + node +
-                                          "\n100 screenshot map.png\n120 quit\n");
+        const int code = RunGame(
+            dir, "20 click 456 199\n80 click " + node + "\n82 click " + node + "\n100 screenshot map.png\n120 quit\n");
         EXPECT_EQ(code, 0) << file;
         const std::string log = ReadText(dir + "/Log.txt");
         EXPECT_NE(log.find("Level 1 cannot be played: "), std::string::npos) << file << "\n" << log;

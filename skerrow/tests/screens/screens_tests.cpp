@@ -352,14 +352,19 @@ TEST_F(Screens, BallsSentAtTheBossAtEverySpeedBounceOffTheSideTheyCameFrom)
                         int frame = 0, hitFrame = -1;
                         for (; frame < 40 && fault.empty(); ++frame) {
                             Frame();
-                            const Vector2 d = ball.position - Vector2(static_cast<float>(boss.bossX), static_cast<float>(boss.bossY));
-                            if (std::fabs(d.x) <= 40.0f && std::fabs(d.y) <= 40.0f) fault = "inside the boss";
+                            const Vector2 d =
+                                ball.position - Vector2(static_cast<float>(boss.bossX), static_cast<float>(boss.bossY));
+                            if (std::fabs(d.x) <= 40.0f && std::fabs(d.y) <= 40.0f)
+                                fault = "inside the boss";
                             else if (boss.health < 300 && hitFrame < 0) {
                                 hitFrame = frame;
                                 const Vector2 away = Direction(ball.angle);
-                                if (boss.health != 299) fault = "more than one hit";
-                                else if (d.x * n.x + d.y * n.y <= 40.0f) fault = "put out on another side";
-                                else if (away.x * n.x + away.y * n.y <= 0.0f) fault = "not bounced";
+                                if (boss.health != 299)
+                                    fault = "more than one hit";
+                                else if (d.x * n.x + d.y * n.y <= 40.0f)
+                                    fault = "put out on another side";
+                                else if (away.x * n.x + away.y * n.y <= 0.0f)
+                                    fault = "not bounced";
                             } else if (hitFrame >= 0 && frame > hitFrame + 5) {
                                 break;
                             }
@@ -367,8 +372,9 @@ TEST_F(Screens, BallsSentAtTheBossAtEverySpeedBounceOffTheSideTheyCameFrom)
                         if (fault.empty() && hitFrame < 0) fault = "never hit";
                         if (fault.empty() && boss.health != 299) fault = "hit again on the way out";
                         if (!fault.empty() && ++failures <= 5)
-                            ADD_FAILURE() << names[side] << " side, speed " << speed << ", " << offset << " px further, tilt "
-                                          << tilt << ", boss drifting " << drift << ": " << fault << " in frame " << frame;
+                            ADD_FAILURE()
+                                << names[side] << " side, speed " << speed << ", " << offset << " px further, tilt "
+                                << tilt << ", boss drifting " << drift << ": " << fault << " in frame " << frame;
                     }
     EXPECT_EQ(failures, 0) << "of " << trials << " balls";
 }
@@ -458,7 +464,8 @@ TEST_F(Screens, ShopPricesSellingAndTheExchange)
     EXPECT_EQ(g_game.money, 950);
     EXPECT_EQ(g_game.inventory[0].id, 0);
 
-    for (int i = 0; i < kInventorySlots; ++i) g_game.inventory[i] = InventorySlot{static_cast<int16_t>(ITEM_WIDE_BUSTER + i), 1, 0, 0, 0, 0};
+    for (int i = 0; i < kInventorySlots; ++i)
+        g_game.inventory[i] = InventorySlot{static_cast<int16_t>(ITEM_WIDE_BUSTER + i), 1, 0, 0, 0, 0};
     g_game.money = 1000;
     EXPECT_EQ(BuyItem(ITEM_SHIELD), 0);  // an eleventh different item
     EXPECT_EQ(g_game.money, 1000);
@@ -631,8 +638,8 @@ TEST_F(Screens, HiscoreRowsRunFromWhiteThroughCyanAndYellowToRed)
         int row;
         bool red, green, blue;  // channels that are high (> 190); the others stay low (< 80)
     };
-    const Expected rows[] = {{0, true, true, true},   {1, false, true, true},  {3, true, true, false},
-                             {4, true, true, false},  {7, true, false, false}, {8, true, false, false},
+    const Expected rows[] = {{0, true, true, true},  {1, false, true, true},  {3, true, true, false},
+                             {4, true, true, false}, {7, true, false, false}, {8, true, false, false},
                              {9, true, false, false}};
     for (const Expected& e : rows) {
         int r, g, b;
@@ -786,14 +793,15 @@ TEST_F(Screens, NewGamePlaysLevelOneThenTheShop)
     // campaign with level 1 completed.
     const std::string dir = MakeGameFolder("load-level1");
     std::filesystem::copy_file("game3.sav", dir + "/game3.sav");
-    const int code = RunGame(dir, "20 screenshot menu.png\n"
-                                  "25 click 456 247\n"
-                                  "40 screenshot load.png\n"
-                                  "45 click 260 207\n"
-                                  "120 screenshot map.png\n"
-                                  "130 key VK_ESCAPE\n"
-                                  "150 key VK_ESCAPE\n"
-                                  "400 quit\n");
+    const int code = RunGame(dir,
+                             "20 screenshot menu.png\n"
+                             "25 click 456 247\n"
+                             "40 screenshot load.png\n"
+                             "45 click 260 207\n"
+                             "120 screenshot map.png\n"
+                             "130 key VK_ESCAPE\n"
+                             "150 key VK_ESCAPE\n"
+                             "400 quit\n");
     EXPECT_EQ(code, 0);
     const std::string log = ReadText(dir + "/Log.txt");
     const size_t load = log.find("Screen switched to LoadScreen");
@@ -808,17 +816,18 @@ TEST_F(Screens, NewGamePlaysLevelOneThenTheShop)
 TEST_F(Screens, ProgramStartsInTheMenuSavesAndLoads)
 {
     const std::string dir = MakeGameFolder("new-save-load");
-    int code = RunGame(dir, "10 screenshot menu.png\n"
-                            "15 click 456 199\n"
-                            "60 screenshot map.png\n"
-                            "65 click 397 441\n"
-                            "80 click 260 207\n"
-                            "85 text Pilot\n"
-                            "90 key VK_RETURN\n"
-                            "100 screenshot map2.png\n"
-                            "110 key VK_ESCAPE\n"
-                            "130 key VK_ESCAPE\n"
-                            "400 quit\n");
+    int code = RunGame(dir,
+                       "10 screenshot menu.png\n"
+                       "15 click 456 199\n"
+                       "60 screenshot map.png\n"
+                       "65 click 397 441\n"
+                       "80 click 260 207\n"
+                       "85 text Pilot\n"
+                       "90 key VK_RETURN\n"
+                       "100 screenshot map2.png\n"
+                       "110 key VK_ESCAPE\n"
+                       "130 key VK_ESCAPE\n"
+                       "400 quit\n");
     EXPECT_EQ(code, 0);
     SaveGameRecord record;
     const std::string bytes = ReadText(dir + "/game3.sav");
@@ -828,13 +837,14 @@ TEST_F(Screens, ProgramStartsInTheMenuSavesAndLoads)
     EXPECT_EQ(record.money, 150);
     EXPECT_TRUE(std::filesystem::exists(dir + "/Ombrelit.ini"));
 
-    code = RunGame(dir, "15 click 456 247\n"
-                        "30 screenshot load.png\n"
-                        "35 click 260 207\n"
-                        "80 screenshot map.png\n"
-                        "90 key VK_ESCAPE\n"
-                        "110 key VK_ESCAPE\n"
-                        "400 quit\n");
+    code = RunGame(dir,
+                   "15 click 456 247\n"
+                   "30 screenshot load.png\n"
+                   "35 click 260 207\n"
+                   "80 screenshot map.png\n"
+                   "90 key VK_ESCAPE\n"
+                   "110 key VK_ESCAPE\n"
+                   "400 quit\n");
     EXPECT_EQ(code, 0);
     const std::string log = ReadText(dir + "/Log.txt");
     EXPECT_NE(log.find("Screen switched to LoadScreen"), std::string::npos) << log;

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t*> levelPointers;
         for (auto& l : levels) levelPointers.push_back(l.data());
         for (int i = 0; i < f.seconds10; ++i) {
-            int frames = player.Render(out.data(), int(out.size()), levelPointers.empty() ? nullptr : levelPointers.data());
+            int frames =
+                player.Render(out.data(), int(out.size()), levelPointers.empty() ? nullptr : levelPointers.data());
             if (frames < f.rate / 10) break;
         }
         player.Unload();

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return InitSoundEngine() == 0;
     }();
     if (!ready) std::abort();  // the loader would not even be reached
-    if (++loaded >= 90) {  // the sample table holds 100
+    if (++loaded >= 90) {      // the sample table holds 100
         ReleaseSoundEngine();
         if (InitSoundEngine() != 0) std::abort();
         loaded = 1;

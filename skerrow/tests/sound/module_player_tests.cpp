@@ -65,7 +65,7 @@ TEST(ModulePlayerLoad, ReadsHeaderSamplesAndPans)
     Module m = OneNote();
     m.channelSettings = {0, 255, 9, 20, 3};  // a gap and an AdLib channel in between
     m.pans = {0x0, -1, 2, -1, -1};
-    m.samples[0].volume = 80;  // above 64
+    m.samples[0].volume = 80;       // above 64
     m.samples[0].loopEnd = 100000;  // past the sample's end
     ModulePlayer p = Load(Write(m));
     ASSERT_EQ(p.state, ModulePlayer::StateLoaded);
@@ -225,8 +225,8 @@ TEST(ModulePlayerEffects, PitchFromNoteAndC2Spd)
 TEST(ModulePlayerEffects, HostileNotesAndSlidesStayInRange)
 {
     Module m = OneNote();
-    m.patterns[0] = {{0, 0, 0xC5, 1, -1, 0, 0},    // octave 12: no note
-                     {1, 0, 0x4E, 1, -1, 0, 0},    // semitone 14: no note
+    m.patterns[0] = {{0, 0, 0xC5, 1, -1, 0, 0},  // octave 12: no note
+                     {1, 0, 0x4E, 1, -1, 0, 0},  // semitone 14: no note
                      {2, 0, Note(9, 11), 1, -1, Cmd('F'), 0xDF},
                      {3, 0, 255, 0, -1, Cmd('H'), 0xFF},
                      {4, 0, Note(0, 0) | 0x10, 1, -1, Cmd('E'), 0xDF}};
@@ -319,8 +319,8 @@ TEST(ModulePlayerMixer, InterpolationAndOutputFormatsAgree)
     std::vector<uint8_t> image = Write(OneNote());
     std::vector<int16_t> stereo16(4410 * 2), mono16(4410);
     std::vector<uint8_t> stereo8(4410 * 2);
-    ModulePlayer a = Load(image, 44100, 1, 1, 1), b = Load(image, 44100, 1, 0, 1),
-                 c = Load(image, 44100, 0, 1, 1), d = Load(image, 44100, 1, 1, 0);
+    ModulePlayer a = Load(image, 44100, 1, 1, 1), b = Load(image, 44100, 1, 0, 1), c = Load(image, 44100, 0, 1, 1),
+                 d = Load(image, 44100, 1, 1, 0);
     ASSERT_EQ(a.Render(stereo16.data(), 4410 * 4, nullptr), 4410);
     ASSERT_EQ(b.Render(mono16.data(), 4410 * 2, nullptr), 4410);
     ASSERT_EQ(c.Render(stereo8.data(), 4410 * 2, nullptr), 4410);

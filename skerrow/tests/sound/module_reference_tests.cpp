@@ -197,9 +197,8 @@ TEST(ModuleAgainstReference, VolumeEnvelopesOfSingleEffects)
 
 TEST(ModuleAgainstReference, RealModulesKeepTheSameOrderAndRowTiming)
 {
-    for (const char* name : {"inside_out.s3m", "mm2flash.s3m", "stereo.s3m", "PortaAfterArp.s3m",
-                             "PeriodLimit.s3m", "ParamMemory.s3m", "OxxMemory.s3m",
-                             "VibratoTypeChange.s3m", "NOP.s3m"}) {
+    for (const char* name : {"inside_out.s3m", "mm2flash.s3m", "stereo.s3m", "PortaAfterArp.s3m", "PeriodLimit.s3m",
+                             "ParamMemory.s3m", "OxxMemory.s3m", "VibratoTypeChange.s3m", "NOP.s3m"}) {
         auto image = ReadModule(name);
         if (image.empty()) SKIP_WITHOUT("the test modules of shared/testdata/s3m");
         ModulePlayer mine(image.data(), image.size(), kRate, 1, 1, 1);

@@ -13,8 +13,8 @@ public:
     {
         int error = 0;
         const char* message = nullptr;
-        mod_ = openmpt_module_create_from_memory2(image.data(), image.size(), nullptr, nullptr,
-                                                  nullptr, nullptr, &error, &message, nullptr);
+        mod_ = openmpt_module_create_from_memory2(image.data(), image.size(), nullptr, nullptr, nullptr, nullptr,
+                                                  &error, &message, nullptr);
         if (message) openmpt_free_string(message);
         if (!mod_) return;
         openmpt_module_set_render_param(mod_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);

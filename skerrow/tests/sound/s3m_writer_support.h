@@ -14,7 +14,7 @@ struct Sample {
     uint32_t loopBegin = 0, loopEnd = 0;
     int volume = 64;
     uint32_t c2spd = 8363;
-    bool sixteenBit = false;    // data then holds little-endian unsigned 16-bit pairs
+    bool sixteenBit = false;      // data then holds little-endian unsigned 16-bit pairs
     uint32_t lengthOverride = 0;  // when non-zero, the header claims this length
 };
 
@@ -56,8 +56,14 @@ inline Sample SineSample(int length = 256, int cycles = 8, int volume = 64)
 inline std::vector<uint8_t> Write(const Module& m)
 {
     std::vector<uint8_t> f(96, 0);
-    auto put16 = [&](size_t at, uint32_t v) { f[at] = uint8_t(v); f[at + 1] = uint8_t(v >> 8); };
-    auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xffff); put16(at + 2, v >> 16); };
+    auto put16 = [&](size_t at, uint32_t v) {
+        f[at] = uint8_t(v);
+        f[at + 1] = uint8_t(v >> 8);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v & 0xffff);
+        put16(at + 2, v >> 16);
+    };
     std::memcpy(f.data(), "test module", 11);
     f[28] = 0x1a;
     f[29] = 16;
@@ -72,7 +78,8 @@ inline std::vector<uint8_t> Write(const Module& m)
     f[50] = uint8_t(m.tempo);
     f[51] = 0xB0;
     f[53] = 252;
-    for (int i = 0; i < 32; ++i) f[size_t(64 + i)] = i < int(m.channelSettings.size()) ? m.channelSettings[size_t(i)] : 255;
+    for (int i = 0; i < 32; ++i)
+        f[size_t(64 + i)] = i < int(m.channelSettings.size()) ? m.channelSettings[size_t(i)] : 255;
     f.insert(f.end(), m.orders.begin(), m.orders.end());
     size_t insTable = f.size();
     f.resize(f.size() + 2 * m.samples.size());
@@ -82,7 +89,9 @@ inline std::vector<uint8_t> Write(const Module& m)
     f.resize(f.size() + 32);
     for (size_t i = 0; i < m.pans.size() && i < 32; ++i)
         if (m.pans[i] >= 0) f[panAt + i] = uint8_t(0x20 | m.pans[i]);
-    auto align = [&] { while (f.size() % 16) f.push_back(0); };
+    auto align = [&] {
+        while (f.size() % 16) f.push_back(0);
+    };
     for (size_t i = 0; i < m.samples.size(); ++i) {
         const Sample& s = m.samples[i];
         align();

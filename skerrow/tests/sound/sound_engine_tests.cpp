@@ -19,13 +19,12 @@ namespace {
 // No test needs a sound card: without one, the dummy driver still runs the mixer.
 [[maybe_unused]] const bool kDummyAudio = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
 
-
 struct Wav {
     uint16_t tag = 1, channels = 1;
     uint32_t rate = 44100;
     uint16_t blockAlign = 2;
     std::vector<uint8_t> data;
-    uint32_t claimedSize = 0;   // 0: the real size
+    uint32_t claimedSize = 0;  // 0: the real size
     bool listChunk = false;
 };
 
@@ -35,8 +34,14 @@ std::vector<uint8_t> Build(const Wav& w)
     auto tag = [&](const char* t) {
         for (int i = 0; i < 4; ++i) f.push_back(uint8_t(t[i]));
     };
-    auto u16 = [&](uint32_t v) { f.push_back(uint8_t(v)); f.push_back(uint8_t(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xffff); u16(v >> 16); };
+    auto u16 = [&](uint32_t v) {
+        f.push_back(uint8_t(v));
+        f.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
     tag("RIFF");
     u32(0);
     tag("WAVE");
@@ -110,8 +115,10 @@ s3mtest::Module Tune(int patterns)
     m.orders.clear();
     for (int p = 0; p < patterns; ++p) {
         std::vector<s3mtest::Cell> cells;
-        for (int r = 0; r < 64; r += 4) cells.push_back({r, 0, s3mtest::Note(4 + (r / 4) % 3, (r + p) % 12), 1, 40 + r / 4, 0, 0});
-        for (int r = 2; r < 64; r += 8) cells.push_back({r, 1, s3mtest::Note(3, r % 12), 1, -1, s3mtest::Cmd('H'), 0x46});
+        for (int r = 0; r < 64; r += 4)
+            cells.push_back({r, 0, s3mtest::Note(4 + (r / 4) % 3, (r + p) % 12), 1, 40 + r / 4, 0, 0});
+        for (int r = 2; r < 64; r += 8)
+            cells.push_back({r, 1, s3mtest::Note(3, r % 12), 1, -1, s3mtest::Cmd('H'), 0x46});
         m.patterns.push_back(cells);
         m.orders.push_back(uint8_t(p));
     }

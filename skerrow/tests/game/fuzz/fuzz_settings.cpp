@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteFuzzFile("BackTiles/Tiles.ini", data, size);
     LoadTileSets(0);
     LoadLevel(1);
-    if (g_level.backTileSet < 0 || (g_sprites->tileSetCount && g_level.backTileSet >= g_sprites->tileSetCount)) std::abort();
+    if (g_level.backTileSet < 0 || (g_sprites->tileSetCount && g_level.backTileSet >= g_sprites->tileSetCount))
+        std::abort();
     for (uint8_t t : g_level.backMap)
         if (t >= 32) std::abort();
     return 0;
