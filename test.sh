@@ -4,6 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/install-deps.sh
 
+# One style for every source, the one .clang-format describes: a file that drifts from it fails
+# here, before anything is built.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 JOBS=$(nproc)
 

@@ -9,7 +9,7 @@ PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm libopenmpt-dev
   libjpeg-dev libpng-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xdotool libx11-dev openbox
 )
 
