@@ -649,29 +649,38 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
     StartFenwolt(true, true);
     if (HasFatalFailure()) return;
     const unsigned long fenwolt = WindowId(kFenwoltTitle);
-    const WindowPlace g = PlaceOf(fenwolt);
-    picture = Picture(Rect{g.x, g.y, g.width, g.height}, 800, 600);
-    // The dialog's client area (380 x 262) centred over the game's (800 x 600); its name field at
-    // (12, 30), 356 x 22.
-    const int dialogX = g.x + (800 - 380) / 2, dialogY = g.y + (600 - 262) / 2;
+    // The game's place, read again before each try: a busy window manager may still be framing
+    // the window when the first is made.
+    WindowPlace g;
+    const auto readGamePlace = [&] {
+        g = PlaceOf(fenwolt);
+        picture = Picture(Rect{g.x, g.y, g.width, g.height}, 800, 600);
+    };
     for (int round = 0; round < 4; ++round) {
         const std::string name = "round " + std::to_string(round + 1);
         unsigned long dialog = 0;
         // The intro, the title and the start menu take clicks on the way to the game-type menu.
         ASSERT_TRUE(WaitFor([&] {
+            readGamePlace();
             ClickAt(170, 308);  // START
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             ClickAt(400, 190);  // the two-computer exhibition
             return WaitFor([&] { return (dialog = WindowId("Multiplayer Connect$")) != 0; }, 3);
         })) << name
             << ": the connection dialog never opened";
+        // The dialog's client area (380 x 262) centred over the game's (800 x 600); its name field
+        // at (12, 30), 356 x 22. The window manager frames it first and the game then puts it back
+        // in its place, which on a busy machine may take a while: the test waits for the place
+        // rather than reading the first one it sees. A dialog left a caption lower stays there.
+        readGamePlace();
+        const int dialogX = g.x + (800 - 380) / 2, dialogY = g.y + (600 - 262) / 2;
         WindowPlace d;
-        ASSERT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(WaitFor([&] {
             d = PlaceOf(dialog);
-            return d.viewable && d.frameTop > 0;
-        }));
-        EXPECT_NEAR(d.x, dialogX, 2) << name;
-        EXPECT_NEAR(d.y, dialogY, 2) << name;
+            return d.viewable && d.frameTop > 0 && std::abs(d.x - dialogX) <= 2 && std::abs(d.y - dialogY) <= 2;
+        })) << name
+            << ": the dialog's client area stayed at (" << d.x << ", " << d.y << "), not (" << dialogX << ", "
+            << dialogY << ")";
         PressAndRelease(dialogX + 190, dialogY + 41);
         Xdotool({"key", "--delay", "60", "End"});
         Xdotool({"type", "--delay", "60", "X"});
