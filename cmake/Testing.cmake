@@ -84,7 +84,6 @@ function(add_fenwolt_program_test NAME)
   add_dependencies(${NAME} fenwolt fenwolt-data)
 endfunction()
 
-
 # test_sources_not_built(REASON path ...)
 # Test or benchmark sources (files or whole folders, relative to the calling folder) left out of
 # the build because the machine lacks what they need; the check of the test files accepts them

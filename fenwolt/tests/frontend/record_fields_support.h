@@ -12,6 +12,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 class FieldVisitor {
 public:
@@ -27,6 +29,33 @@ public:
     // A zero-terminated text of at most `keep` characters in a field of `size` bytes.
     virtual void Text(const std::string& name, char* v, size_t size, size_t keep) = 0;
     virtual void Bytes(const std::string& name, uint8_t* v, size_t size) = 0;
+};
+
+// Every field as its bytes, under its name.
+class RecordImage : public FieldVisitor {
+public:
+    void Int(const std::string& name, int32_t& v, int32_t, int32_t) override { Add(name, &v, sizeof v); }
+    void Choice(const std::string& name, int32_t& v, std::initializer_list<int32_t>) override
+    {
+        Add(name, &v, sizeof v);
+    }
+    void Instance(const std::string& name, int32_t& v, int32_t) override { Add(name, &v, sizeof v); }
+    void Switch(const std::string& name, int32_t& v) override { Add(name, &v, sizeof v); }
+    void Flag(const std::string& name, uint8_t& v) override { Add(name, &v, sizeof v); }
+    void Float(const std::string& name, float& v) override { Add(name, &v, sizeof v); }
+    void FloatIn(const std::string& name, float& v, float, float) override { Add(name, &v, sizeof v); }
+    void Text(const std::string& name, char* v, size_t size, size_t) override { Add(name, v, size); }
+    void Bytes(const std::string& name, uint8_t* v, size_t size) override { Add(name, v, size); }
+
+    // The fields whose bytes differ from `other`'s (empty when none does), at most eight named.
+    std::string Differences(const RecordImage& other) const { return Named(other, false); }
+    // The fields whose bytes are the same as `other`'s.
+    std::string Agreements(const RecordImage& other) const { return Named(other, true); }
+
+private:
+    void Add(const std::string& name, const void* v, size_t size);
+    std::string Named(const RecordImage& other, bool same) const;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> fields_;
 };
 
 // Every field of the game that a saved game keeps: the match records and globals, the players'

@@ -97,43 +97,10 @@ private:
     int32_t count_ = 0;
 };
 
-// Every field's bytes under its name.
-class FieldImage : public FieldVisitor {
-public:
-    void Int(const std::string& n, int32_t& v, int32_t, int32_t) override { Add(n, &v, sizeof v); }
-    void Choice(const std::string& n, int32_t& v, std::initializer_list<int32_t>) override { Add(n, &v, sizeof v); }
-    void Instance(const std::string& n, int32_t& v, int32_t) override { Add(n, &v, sizeof v); }
-    void Switch(const std::string& n, int32_t& v) override { Add(n, &v, sizeof v); }
-    void Flag(const std::string& n, uint8_t& v) override { Add(n, &v, sizeof v); }
-    void Float(const std::string& n, float& v) override { Add(n, &v, sizeof v); }
-    void FloatIn(const std::string& n, float& v, float, float) override { Add(n, &v, sizeof v); }
-    void Text(const std::string& n, char* v, size_t size, size_t) override { Add(n, v, size); }
-    void Bytes(const std::string& n, uint8_t* v, size_t size) override { Add(n, v, size); }
-
-    // The fields that differ from `other`'s, at most eight named; empty when none does.
-    std::string Differences(const FieldImage& other) const
-    {
-        if (fields_.size() != other.fields_.size()) return "the images hold different fields";
-        std::string out;
-        int found = 0;
-        for (size_t i = 0; i < fields_.size(); ++i)
-            if (fields_[i] != other.fields_[i] && found++ < 8) out += (out.empty() ? "" : ", ") + fields_[i].first;
-        return found > 8 ? out + " and " + std::to_string(found - 8) + " more" : out;
-    }
-
-private:
-    void Add(const std::string& name, const void* v, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(v);
-        fields_.emplace_back(name, std::vector<uint8_t>(p, p + size));
-    }
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> fields_;
-};
-
 template <class Walk>
-FieldImage ImageOf(Walk walk)
+RecordImage ImageOf(Walk walk)
 {
-    FieldImage image;
+    RecordImage image;
     walk(image);
     return image;
 }
@@ -207,7 +174,7 @@ TEST_F(StampedBytes, ASavedGameIsWrittenAsTheStampedImageAndReadBackToItsValues)
 {
     CountStamp saved(1);
     WalkSavedGame(saved);
-    const FieldImage expected = ImageOf(WalkSavedGame);
+    const RecordImage expected = ImageOf(WalkSavedGame);
     StatePtr state = NewState();
     CaptureSavedGame(*state, 7, kTimeText);
     const Bytes written = EncodeGame(*state);
@@ -291,7 +258,7 @@ TEST_F(StampedBytes, TheBallStateMessageIsSentAsTheStampedImageAndReceivedToItsV
     TheBall.model = 42;
     CountStamp sent(4);
     WalkBallState(sent);
-    const FieldImage expected = ImageOf(WalkBallState);
+    const RecordImage expected = ImageOf(WalkBallState);
     const Bytes message = BuildGameMessage(GAME_MSGID_BALL_STATE);
     EXPECT_EQ(AgainstImage("stamped_ball_state.msg", message), "");
 
@@ -336,7 +303,7 @@ TEST_F(StampedBytes, ABallStateWithAnUnsoundFieldIsRefusedForIt)
     TheBall.model = 42;
     CountStamp before(6);
     WalkBallState(before);
-    const FieldImage kept = ImageOf(WalkBallState);
+    const RecordImage kept = ImageOf(WalkBallState);
     EXPECT_EQ(ApplyGameMessage(both.data(), both.size()), 0u);
     EXPECT_EQ(ImageOf(WalkBallState).Differences(kept), "");
 }
