@@ -174,29 +174,26 @@ enum class Kind { Keyboard, Mouse };
 // touchpad's click) read as pressed now and released next time instead of not at all.
 class ShownControl {
 public:
-    // Shows the control as it stands; changes not shown yet are nobody's.
-    void Take(uint64_t changes, bool held)
-    {
-        changesShown_ = changes;
-        down_ = held;
-    }
+    // Changes made so far are nobody's: the next read shows the control as it stands.
+    void Take(uint64_t changes) { changesShown_ = changes; }
+    // Every change flips the control, so the state it had `waiting` changes ago is the present
+    // one when `waiting` is even and the other one when it is odd. The state shown is worked out
+    // that way from the present one, never remembered from the reads before: whatever is dropped,
+    // a read shows a state the control really had, and once nothing waits, the state it has.
     bool Read(uint64_t changes, bool held)
     {
-        while (changes - changesShown_ > kChangesKept) changesShown_ += 2;
-        if (changes > changesShown_) {
-            ++changesShown_;
-            down_ = !down_;
-        } else {
-            down_ = held;
-        }
-        return down_;
+        uint64_t waiting = changes > changesShown_ ? changes - changesShown_ : 0;
+        // Too many waiting: the oldest go in pairs, a whole tap (or a held key's let-go and press
+        // again) at a time, so that no press is shown without the release that followed it.
+        if (waiting > kChangesKept) waiting -= (waiting - kChangesKept + 1) / 2 * 2;
+        if (waiting > 0) --waiting;
+        changesShown_ = changes - waiting;
+        return (waiting % 2 == 0) == held;
     }
 
 private:
-    // Taps waiting to be shown beyond this many changes are dropped in pairs.
     static constexpr uint64_t kChangesKept = 8;
     uint64_t changesShown_ = 0;
-    bool down_ = false;
 };
 
 class Device : public RefCounted<IDirectInputDevice7A> {
@@ -239,16 +236,13 @@ public:
         if (kind_ == Kind::Keyboard) {
             uint64_t changes[PLATFORM_SCANCODE_COUNT];
             PlatformKeyboardScancodeChanges(changes);
-            const uint8_t* keys = PlatformKeyboardScancodes();
-            for (const ScancodeDik& e : kScancodeTable)
-                keys_[e.scancode].Take(changes[e.scancode], keys[e.scancode] != 0);
+            for (const ScancodeDik& e : kScancodeTable) keys_[e.scancode].Take(changes[e.scancode]);
         } else {
             int dx, dy, wheel;
             PlatformTakeMouseMotion(dx, dy, wheel);
             uint64_t changes[3];
             PlatformMouseButtonChanges(changes);
-            const uint32_t held = PlatformMouseButtons();
-            for (int i = 0; i < 3; ++i) buttons_[i].Take(changes[i], (held >> i & 1) != 0);
+            for (int i = 0; i < 3; ++i) buttons_[i].Take(changes[i]);
             // An exclusive mouse owns the pointer: hidden, held in the window, moving past its
             // edges, until it is unacquired or the window loses the foreground.
             if (exclusive_ && foreground_) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,36 @@ TEST_F(SpriteTest, AlignmentAndLaterTextChanges)
     ASSERT_EQ(v.size(), 12u);
     EXPECT_FLOAT_EQ(v[6].x - v[0].x, 27.f);
     EXPECT_FLOAT_EQ(v[1].x, 9.5f);  // texel-centre offset
+}
+
+// Each of the three fonts steps on by its own advance widths: the glyph of every character
+// starts where the widths of the characters before it, from that font's row, have taken it.
+TEST_F(SpriteTest, EachFontAdvancesByItsOwnWidths)
+{
+    // Space, "!", ".", "0", "1", "A", "I", "M", "W", "a", "i", "m", code 146 and code 168.
+    const char text[] = " !.01AIMWaim\x92\xA8";
+    const int widths[3][14] = {
+        {8, 9, 5, 20, 12, 21, 9, 27, 25, 15, 8, 23, 32, 15},
+        {8, 6, 4, 14, 7, 14, 5, 19, 19, 10, 5, 16, 23, 11},
+        {4, 4, 3, 10, 6, 10, 5, 13, 14, 8, 4, 11, 17, 7},
+    };
+    for (int font = 0; font < 3; ++font) {
+        SCOPED_TRACE(testing::Message() << "font " << font);
+        // One more character after the rows, so that the last row's advance is seen too.
+        CreatePlainTextSprite(3, 10, 10, font, (std::string(text) + "A").c_str(), 0);
+        const std::vector<ScreenVertex> v = Vertices(TheApp.SpriteTable[3]);
+        ASSERT_EQ(v.size(), 6u * 15u);
+        auto left = [&](int glyph) {
+            float x = v[6 * glyph].x;
+            for (int k = 1; k < 6; ++k) x = std::min(x, v[6 * glyph + k].x);
+            return x;
+        };
+        int advanced = 0;
+        for (int i = 0; i < 14; ++i) {
+            advanced += widths[font][i];
+            EXPECT_FLOAT_EQ(left(i + 1) - left(0), (float)advanced) << "after character " << i;
+        }
+    }
 }
 
 TEST_F(SpriteTest, FixedColoursSurviveAlignmentAndLeaveTheFontAlone)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace matchcore;
 
@@ -217,6 +218,57 @@ TEST_F(BallTest, FlightCountsTheKickOnceForTheKicker)
     EXPECT_EQ(s.goodPasses[0], 1);
     EXPECT_EQ(BallHolder, 0) << "the ball has left his feet";
     EXPECT_EQ(PendingKickKind, -1);
+}
+
+// Every counter of a player's match, in the order the statistics record keeps them.
+std::vector<int32_t> Counters(const SquadStats& s)
+{
+    return {s.tacklesWon,      s.tackleAttemptsLost, s.haveBeenTackled, s.preventedBeingTackled,
+            s.foulsDone,       s.haveBeenFouled,     s.passAttempts[0], s.passAttempts[1],
+            s.passAttempts[2], s.goodPasses[0],      s.goodPasses[1],   s.goodPasses[2],
+            s.attemptsOnGoal,  s.goalsScored};
+}
+
+// Short, medium and long passes and shots, landed and poor: each adds to its own column of the
+// kicker's match and to nothing else of his or anyone's.
+TEST_F(BallTest, EachKindOfKickCountsInItsOwnColumnOnly)
+{
+    enum Column { SHORT = 6, MEDIUM, LONG, GOOD_SHORT, GOOD_MEDIUM, GOOD_LONG, ON_GOAL };
+    struct Case {
+        const char* what;
+        float length;
+        int32_t shotClass;
+        int attempt, good;  // the columns a landed kick adds to; a poor one only to the first
+    } cases[] = {
+        {"short pass", 8.f, 0, SHORT, GOOD_SHORT}, {"medium pass", 20.f, 0, MEDIUM, GOOD_MEDIUM},
+        {"long pass", 40.f, 0, LONG, GOOD_LONG},   {"short shot", 8.f, 1, ON_GOAL, -1},
+        {"medium shot", 20.f, 1, ON_GOAL, -1},     {"long shot", 40.f, 2, ON_GOAL, -1},
+    };
+    for (const Case& c : cases)
+        for (const bool lands : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (lands ? ", landed" : ", poor"));
+            ResetMatch();
+            SetUpKick(c.length, 0.f);
+            ShotClass = c.shotClass;
+            const TeamSquad before[2] = {TeamSquads[0], TeamSquads[1]};
+            CheatPass = lands ? 2 : 1;
+            ASSERT_EQ(ExecuteKick(5), lands);
+            BallInFlight = 1;
+            StartMovingPhase(PHASE_HOME_MOVES);
+            UpdateBall();
+            UpdateBall();
+            std::vector<int32_t> expected = Counters(before[0].players[5].lastMatch);
+            expected[c.attempt] += 1;
+            if (lands && c.good >= 0) expected[c.good] += 1;
+            EXPECT_EQ(Counters(TeamSquads[0].players[5].lastMatch), expected);
+            for (int team = 0; team < 2; ++team)
+                for (int slot = 0; slot < SQUAD_SIZE; ++slot) {
+                    if (team == 0 && slot == 5) continue;
+                    EXPECT_EQ(Counters(TeamSquads[team].players[slot].lastMatch),
+                              Counters(before[team].players[slot].lastMatch))
+                        << "team " << team << " slot " << slot;
+                }
+        }
 }
 
 TEST_F(BallTest, AKickWithinOneStepStillLeavesTheKickerAndTakesTheRestart)

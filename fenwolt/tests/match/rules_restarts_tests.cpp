@@ -211,6 +211,44 @@ TEST_F(FoulTest, FoulInOwnAreaIsAFreeKickWhereItHappened)
     EXPECT_FLOAT_EQ(BallAt().x, PENALTY_SPOT_HIGH_X);
 }
 
+// The last and first men of each side: the free kick goes to the victim's side, the fouler's side
+// keeps away, and each man's own squad record counts the foul. In the first half the away side
+// attacks the low-x goal and the home side the high-x goal.
+TEST_F(FoulTest, EachSideEndsWhereItsIndicesDo)
+{
+    struct Case {
+        int32_t fouler, victim;
+        float x, z;  // where the victim is brought down
+        int32_t awarded, penaltyEnd;
+        float ballX, ballZ;
+    } cases[] = {
+        {0, 20, 10.f, 40.f, 1, PENALTY_LOW_END, PENALTY_SPOT_LOW_X, CENTRE_Z},
+        {10, 19, 12.f, 50.f, 1, PENALTY_LOW_END, PENALTY_SPOT_LOW_X, CENTRE_Z},
+        {10, 11, 50.f, 20.f, 1, 0, 50.f, 20.f},
+        {11, 9, 105.f, 45.f, 0, PENALTY_HIGH_END, PENALTY_SPOT_HIGH_X, CENTRE_Z},
+        {21, 10, 100.f, 30.f, 0, PENALTY_HIGH_END, PENALTY_SPOT_HIGH_X, CENTRE_Z},
+        {11, 10, 70.f, 60.f, 0, 0, 70.f, 60.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "player " << c.fouler << " fouls " << c.victim);
+        ResetMatch();
+        ParkEveryone();
+        PlacePlayer(c.victim, c.x, c.z);
+        AwardFoul(c.fouler, c.victim);
+        EXPECT_EQ(MatchStopState, STOP_FOUL);
+        EXPECT_EQ(RestartSide, c.awarded);
+        EXPECT_EQ(RestrictedFirst, c.awarded == 1 ? 0 : 11);
+        EXPECT_EQ(RestrictedEnd, c.awarded == 1 ? 11 : 22);
+        EXPECT_EQ(PenaltyEnd, c.penaltyEnd);
+        EXPECT_FLOAT_EQ(BallAt().x, c.ballX);
+        EXPECT_FLOAT_EQ(BallAt().z, c.ballZ);
+        const SquadPlayer& fouler = TeamSquads[c.fouler / SIDE_SIZE].players[c.fouler % SIDE_SIZE];
+        const SquadPlayer& victim = TeamSquads[c.victim / SIDE_SIZE].players[c.victim % SIDE_SIZE];
+        EXPECT_EQ(fouler.lastMatch.foulsDone, 1);
+        EXPECT_EQ(victim.lastMatch.haveBeenFouled, 1);
+    }
+}
+
 TEST_F(FoulTest, FreeKickBeyondALineIsTakenInside)
 {
     // Brought down in the goal mouth behind the line: the kick is taken on the pitch, and no goal.

@@ -197,6 +197,33 @@ TEST(Squads, SeasonTotalsAddLastMatchAndCountStarters)
     EXPECT_EQ(starter.lastMatch.goalsScored, 2) << "the last match stays for the statistics screen";
     EXPECT_EQ(sub.gamesPlayed, 1);
     EXPECT_EQ(sub.career.tacklesWon, 1);
+
+    // Each of the fifteen counters, given a value of its own, lands in its own career column.
+    CreateDefaultSquads();
+    SquadPlayer& p = TeamSquads[1].players[7];
+    SquadStats& m = p.lastMatch;
+    m.tacklesWon = 1, m.tackleAttemptsLost = 2, m.haveBeenTackled = 4, m.preventedBeingTackled = 8;
+    m.foulsDone = 16, m.haveBeenFouled = 32;
+    m.passAttempts[0] = 64, m.passAttempts[1] = 128, m.passAttempts[2] = 256;
+    m.goodPasses[0] = 512, m.goodPasses[1] = 1024, m.goodPasses[2] = 2048;
+    m.attemptsOnGoal = 4096, m.goalsScored = 8192, m.timeOnBall = 0.5f;
+    AccumulateSeasonStats();
+    const SquadStats& c = p.career;
+    EXPECT_EQ(c.tacklesWon, 1);
+    EXPECT_EQ(c.tackleAttemptsLost, 2);
+    EXPECT_EQ(c.haveBeenTackled, 4);
+    EXPECT_EQ(c.preventedBeingTackled, 8);
+    EXPECT_EQ(c.foulsDone, 16);
+    EXPECT_EQ(c.haveBeenFouled, 32);
+    EXPECT_EQ(c.passAttempts[0], 64);
+    EXPECT_EQ(c.passAttempts[1], 128);
+    EXPECT_EQ(c.passAttempts[2], 256);
+    EXPECT_EQ(c.goodPasses[0], 512);
+    EXPECT_EQ(c.goodPasses[1], 1024);
+    EXPECT_EQ(c.goodPasses[2], 2048);
+    EXPECT_EQ(c.attemptsOnGoal, 4096);
+    EXPECT_EQ(c.goalsScored, 8192);
+    EXPECT_FLOAT_EQ(c.timeOnBall, 0.5f);
 }
 
 }  // namespace

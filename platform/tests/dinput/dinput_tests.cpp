@@ -328,6 +328,61 @@ TEST(DInputDevices, KeysTappedBetweenTwoReadsAreEachSeen)
     DestroyWindow(game);
 }
 
+// More changes of a key between two reads than are kept: the oldest go in whole pairs (a tap, or
+// a held key's let-go and press again), so every read shows a state the key really had, in order,
+// and the last shown is the key as it is: never a press after the key's last release.
+TEST(DInputDevices, KeyChangesBeyondEightBetweenTwoReadsGoInWholeTaps)
+{
+    ASSERT_TRUE(PlatformInit());
+    HWND game = MakeWindow("overflow");
+    SetForegroundWindow(game);
+    Pump();
+    LPDIRECTINPUT7A di = nullptr;
+    ASSERT_EQ(
+        DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<LPVOID*>(&di), nullptr),
+        DI_OK);
+    LPDIRECTINPUTDEVICE7A keyboard = nullptr;
+    ASSERT_EQ(
+        di->CreateDeviceEx(GUID_SysKeyboard, IID_IDirectInputDevice7A, reinterpret_cast<LPVOID*>(&keyboard), nullptr),
+        DI_OK);
+    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+    ASSERT_EQ(keyboard->SetCooperativeLevel(game, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), DI_OK);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    auto reads = [&](int n) {
+        std::string shown;
+        for (int i = 0; i < n; ++i) shown += ReadKeys(keyboard) == "S" ? 'S' : '_';
+        return shown;
+    };
+    auto taps = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            PushKey(SDL_SCANCODE_SPACE, true);
+            PushKey(SDL_SCANCODE_SPACE, false);
+        }
+    };
+    ASSERT_EQ(reads(1), "_");
+
+    // Four taps and a press, nine changes: the first tap is lost, the press kept.
+    taps(4);
+    PushKey(SDL_SCANCODE_SPACE, true);
+    Pump();
+    EXPECT_EQ(reads(10), "S_S_S_SSSS");
+
+    // The held key let go, then four taps: the first let-go and press again are lost together,
+    // and the key ends up, as it is.
+    PushKey(SDL_SCANCODE_SPACE, false);
+    taps(4);
+    Pump();
+    EXPECT_EQ(reads(10), "_S_S_S____");
+
+    // Forty taps: the last four are shown, and the key is up.
+    taps(40);
+    Pump();
+    EXPECT_EQ(reads(10), "S_S_S_S___");
+    keyboard->Release();
+    di->Release();
+    DestroyWindow(game);
+}
+
 // The desktop's pointer moved by (dx, dy) to (x, y) of the window, and its wheel turned.
 void PushMotion(HWND hwnd, int x, int y, int dx, int dy)
 {

@@ -279,6 +279,44 @@ TEST_F(Screens, BossFallsAfterItsHitsThenMoneyAndLivesBecomeScore)
     EXPECT_EQ(GetCurrentScreen(), &g_happyScreen);
 }
 
+// The cannon fires at the boss as it does at blocks: a pair every tenth frame while a button is
+// held, and every shot that reaches the boss is spent on it for one point of its health.
+TEST_F(Screens, PaddleBulletsStrikeTheBossForOneHealthEach)
+{
+    StartAt(&g_menuScreenInstance);
+    g_bossScreenInstance.SwitchScreen(0);
+    ASSERT_EQ(GetCurrentScreen(), &g_bossScreenInstance);
+    BossScreen& boss = g_bossScreenInstance;
+    boss.bossX = 320;  // over the paddle, standing still: every shot meets it
+    boss.bossY = 240;
+    boss.velocity = Vector2(0.0f, 0.0f);
+    AddToInventory(ITEM_CANNON);
+    for (int slot = 0; slot < kInventorySlots; ++slot)
+        if (g_game.inventory[slot].id == ITEM_CANNON) UseInventorySlot(slot);
+    ASSERT_TRUE(IsEffectActive(ITEM_CANNON));
+    FrameCounter() = 1;  // far from an enemy's arrival
+
+    int fired = 0, frames = 0;
+    auto frame = [&](bool fire) {
+        bool was[kMaxBullets];
+        for (int i = 0; i < kMaxBullets; ++i) was[i] = g_bullets[i].active != 0;
+        Frame({}, false, fire);  // the right button: no launch, only the cannon
+        ++frames;
+        for (int i = 0; i < kMaxBullets; ++i) fired += !was[i] && g_bullets[i].active;
+    };
+    for (int i = 0; i < 100; ++i) frame(true);
+    EXPECT_EQ(fired, 20);
+    auto flying = [] {
+        int n = 0;
+        for (const Bullet& b : g_bullets) n += b.active;
+        return n;
+    };
+    while (flying() > 0 && frames < 300) frame(false);
+    EXPECT_EQ(flying(), 0);
+    EXPECT_EQ(boss.health, 300 - fired);
+    EXPECT_NE(boss.state, BOSS_DEFEATED);
+}
+
 namespace {
 int ActiveBackObjects()
 {
