@@ -160,3 +160,19 @@ TEST(Log, StopsAtItsLastWholeLineWhenTheDiskTakesNoMore)
     const std::vector<uint8_t> next = ReadFileBytes("Log.txt");
     EXPECT_NE(std::string(next.begin(), next.end()).find("Next run\n"), std::string::npos);
 }
+
+// Editors often begin a file they save as UTF-8 with the byte order mark: the header behind it
+// still opens its section, in the letter case the header has.
+TEST(IniFile, ByteOrderMarkBeforeTheFirstHeader)
+{
+    ScratchDir dir;
+    WriteFileText("bom.ini", "\xEF\xBB\xBF[Settings]\r\nFullscreen = 0\r\nMusic volume = 20\r\n");
+    WriteFileText("case.ini", "\xEF\xBB\xBF[settings]\nFullscreen = 0\n");
+    WriteFileText("mark.ini", "\xEF\xBB");
+    IniFile bom("bom.ini", 0), lower("case.ini", 0), mark("mark.ini", 0);
+    EXPECT_EQ(bom.GetInt("Settings", "Fullscreen", 1), 0);
+    EXPECT_EQ(bom.GetInt("Settings", "Music volume", 50), 20);
+    EXPECT_EQ(lower.GetInt("Settings", "Fullscreen", 1), 1);
+    EXPECT_EQ(lower.GetInt("settings", "Fullscreen", 1), 0);
+    EXPECT_EQ(mark.GetInt("Settings", "Fullscreen", 1), 1);
+}
