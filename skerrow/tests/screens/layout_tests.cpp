@@ -3,10 +3,12 @@
 // a level no one played, and the map's arrow keys moving it as its arrow buttons do.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "screen_harness_support.h"
+#include "skerrow/Src/game/SaveFile.h"
 
 namespace {
 
@@ -179,5 +181,36 @@ TEST_F(ScreenLayout, ShopPanelShowsNoFigureOfALevelNotPlayed)
     SaveShot("shop-after-a-won-level");
     EXPECT_GT(FigurePixels(110, 412, 165, 436), 10);
     Key(DIK_ESCAPE);
+    Key(DIK_ESCAPE);
+}
+
+// A save holding the largest numbers a file can hold loads with figures the panel has room for:
+// the lives stay clear of the credits beside them, and no figure reaches past the panel's frame.
+TEST_F(ScreenLayout, PanelFiguresOfAnExtremeSaveStayInTheirPlaces)
+{
+    StartAt(&g_menuScreenInstance);
+    ClickAt(456, 199);
+    ClickAt(231, 441);  // SHOP
+    ASSERT_EQ(GetCurrentScreen(), &g_shopScreen);
+    g_cursorX = 600;
+    g_cursorY = 300;
+    Frame();
+    const int between[4] = {82, 430, 99, 456}, beyond[4] = {167, 405, 176, 475};
+    const std::vector<uint16_t> gapBefore = Pixels(between[0], between[1], between[2], between[3]);
+    const std::vector<uint16_t> edgeBefore = Pixels(beyond[0], beyond[1], beyond[2], beyond[3]);
+
+    SaveGameRecord record;
+    BuildSaveRecord(g_game, "Edge", &record);
+    record.score = 2147483642;
+    record.lives = INT32_MAX;
+    record.money = INT32_MAX;
+    ASSERT_EQ(WriteSaveSlot(9, record), 1);
+    ASSERT_EQ(ReadSaveGame(9), 1);
+    std::remove("game10.sav");
+    Frame();
+    SaveShot("shop-extreme-save");
+    EXPECT_GT(g_game.score, 0);
+    EXPECT_EQ(Differing(gapBefore, Pixels(between[0], between[1], between[2], between[3])), 0);
+    EXPECT_EQ(Differing(edgeBefore, Pixels(beyond[0], beyond[1], beyond[2], beyond[3])), 0);
     Key(DIK_ESCAPE);
 }
