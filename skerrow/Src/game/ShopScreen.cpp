@@ -192,8 +192,9 @@ void ShopScreen::DrawInfoPanel(int item, int slot)
     TrueTypeFont& font = SmallFont();
     PrintRight(font, 14, 150, 280, 0xFFFF, g_strings.Get("Descript"));
     const int shown = std::clamp((frameCounter - typingStart) / 3, 0, 255);
-    char description[256];
-    std::snprintf(description, sizeof description, "%.*s", shown, info.description);
+    // A blank after the label, as the price and sell lines have after theirs.
+    char description[260];
+    std::snprintf(description, sizeof description, " %.*s", shown, info.description);
     PrintText(font, 14, 150, 280, g_colors[10], description);
     const uint16_t pulse = (frameCounter & 8) ? g_colors[2] : g_colors[11];
     char line[160];
