@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "game_process_support.h"
+#include "skerrow/tests/allocation_failure_support.h"
 #include "platform/tests/support/png_reading.h"
 #include "screen_harness_support.h"
 #include "skerrow/Src/ResourceLocator.h"
+#include "skerrow/Src/game/DataSetCheck.h"
 #include "skerrow/Src/game/ScreenCommon.h"
 #include "skerrow/data/PackWriter.h"
 
@@ -349,6 +351,23 @@ TEST_F(Files, AMissingOrDamagedDataSetIsToldAndEndsTheProgram)
     const std::string dir = MakeGameFolder("data-whole");
     EXPECT_EQ(RunGame(dir, "40 key VK_ESCAPE\n200 quit\n"), 0);
     EXPECT_EQ(ReadText(dir + "/out.txt").find("[message box]"), std::string::npos);
+}
+
+// A start with no memory for the data set's larger files (as under `ulimit -v`) is told as that,
+// not as a damaged data set, and with what to do about it; nothing is thrown out of the check.
+TEST_F(Files, AStartWithoutMemoryForTheDataSetSaysSo)
+{
+    std::string message;
+    int ok = -1;
+    long refused = 0;
+    EXPECT_TRUE(RunsWithoutMemory([&] { ok = CheckDataSet(&message); }, &refused, 64 * 1024));
+    EXPECT_EQ(ok, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
+    EXPECT_NE(message.find("Close other programs"), std::string::npos) << message;
+    EXPECT_EQ(message.find("damaged"), std::string::npos) << message;
+    // With the memory back the same data set passes.
+    EXPECT_EQ(CheckDataSet(&message), 1);
 }
 
 // The program ended from outside (kill, Ctrl+C, the terminal closing) ends as QUIT does: the
