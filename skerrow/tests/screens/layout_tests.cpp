@@ -255,7 +255,7 @@ TEST_F(ScreenLayout, ShopDescriptionsStayBetweenTheirLabelAndTheBuyButton)
         ASSERT_EQ(g_shopScreen.selectedItem, item);
         g_cursorX = 20;
         g_cursorY = 200;
-        g_shopScreen.typingStart = FrameCounter() - 3 * 300;
+        g_shopScreen.typingStart = g_shopScreen.frameCounter - 3 * 300;
         ShopItem& shown = g_shopItems[item];
         ASSERT_GT(std::strlen(shown.description), 0u) << shown.name;
         char kept[sizeof shown.description];
