@@ -11,10 +11,6 @@ int g_pixelFormat555 = 0;
 
 namespace {
 
-// No picture of the game comes near this; it keeps a hostile header from asking for gigabytes.
-const int32_t kMaxDimension = 16384;
-const int64_t kMaxPixels = 32 * 1024 * 1024;
-
 // A 16-bit x555 pixel of a file in the display's layout.
 uint16_t X555ToDisplay(uint16_t p)
 {
@@ -43,12 +39,22 @@ void Bitmap::Free()
     width = height = bpp = paletteColors = dataSize = 0;
 }
 
+int Bitmap::RefuseAsTooLarge(int32_t w, int32_t h)
+{
+    fault = RESOURCE_TOO_LARGE;
+    refusedWidth = w;
+    refusedHeight = h;
+    return 0;
+}
+
 int Bitmap::Create(int32_t w, int32_t h, int32_t depth)
 {
     Free();
-    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension || static_cast<int64_t>(w) * h > kMaxPixels)
-        return 0;
-    if (depth != 8 && depth != 16 && depth != 32) return 0;
+    fault = RESOURCE_DAMAGED;
+    if (w <= 0 || h <= 0 || (depth != 8 && depth != 16 && depth != 32)) return 0;
+    if (w > kMaxBitmapSide || h > kMaxBitmapSide || static_cast<int64_t>(w) * h > kMaxBitmapPixels)
+        return RefuseAsTooLarge(w, h);
+    fault = RESOURCE_NO_MEMORY;
     int64_t bytes = static_cast<int64_t>(w) * h * (depth / 8);
     pixels = new (std::nothrow) unsigned char[static_cast<size_t>(bytes)];
     if (!pixels) return 0;
@@ -59,6 +65,7 @@ int Bitmap::Create(int32_t w, int32_t h, int32_t depth)
             return 0;
         }
     }
+    fault = RESOURCE_FOUND;
     width = w;
     height = h;
     bpp = depth;
@@ -70,21 +77,39 @@ int Bitmap::Load(const char* path)
 {
     char* data = LoadResourceFile(path, 1);
     if (!data) {
-        LogMessage("Bitmap::Load( %s ) is absent\n", path ? path : "(null)");
+        Free();
+        fault = GetLastResourceFault();
+        if (fault == RESOURCE_TOO_LARGE)
+            LogMessage("Bitmap::Load( %s ) is larger than the game takes\n", path ? path : "(null)");
+        else
+            LogMessage("Bitmap::Load( %s ) is absent\n", path ? path : "(null)");
         return 0;
     }
     int ok = DecodeImage(reinterpret_cast<const unsigned char*>(data), GetLastResourceSize());
     FreeResourceBuffer(data);
+    if (!ok && fault == RESOURCE_TOO_LARGE)
+        LogMessage("Bitmap::Load( %s ) is a picture of %d x %d, larger than the game takes\n", path, refusedWidth,
+                   refusedHeight);
     return ok;
 }
 
 int Bitmap::DecodeImage(const unsigned char* data, int32_t size)
 {
     Free();
-    if (!data || size <= 0) return 0;
-    if (data[0] == 0x0A) return DecodePcx(data, size);
-    if (size >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size);
-    return DecodeTga(data, size);
+    fault = RESOURCE_FOUND;
+    int ok = 0;
+    if (!data || size <= 0)
+        ok = 0;
+    else if (data[0] == 0x0A)
+        ok = DecodePcx(data, size);
+    else if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+        ok = DecodeBmp(data, size);
+    else
+        ok = DecodeTga(data, size);
+    // A decoder that gave up on the data itself leaves no reason of its own.
+    if (!ok && fault == RESOURCE_FOUND) fault = RESOURCE_DAMAGED;
+    if (ok) fault = RESOURCE_FOUND;
+    return ok;
 }
 
 int Bitmap::DecodePcx(const unsigned char* data, int32_t size)
@@ -108,6 +133,7 @@ int Bitmap::DecodePcx(const unsigned char* data, int32_t size)
     unsigned char* row = new (std::nothrow) unsigned char[static_cast<size_t>(rowBytes)];
     if (!row) {
         Free();
+        fault = RESOURCE_NO_MEMORY;
         return 0;
     }
     int32_t pos = 128;
@@ -184,7 +210,9 @@ int Bitmap::DecodeBmp(const unsigned char* data, int32_t size)
     } else if (compression != 0) {
         return 0;
     }
-    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return 0;
+    if (w <= 0 || h <= 0) return 0;
+    // Before the row size is worked out from it.
+    if (w > kMaxBitmapSide || h > kMaxBitmapSide) return RefuseAsTooLarge(w, h);
     int bytesPerPixel = depth / 8;
     int64_t stride = (static_cast<int64_t>(w) * bytesPerPixel + 3) & ~static_cast<int64_t>(3);
     if (offset > static_cast<uint32_t>(size)) return 0;

@@ -17,6 +17,7 @@ void IniFile::Free()
 {
     if (text_) FreeResourceBuffer(text_);
     text_ = nullptr;
+    start_ = nullptr;
     cursor_ = nullptr;
 }
 
@@ -24,7 +25,12 @@ int IniFile::Open(const char* path, int searchOnly)
 {
     Free();
     text_ = LoadResourceFile(path, searchOnly);
-    cursor_ = text_;
+    start_ = text_;
+    // A file saved as UTF-8 by an editor may begin with the byte order mark; the header line
+    // [Settings] must still start at the first character of its line. Byte by byte: the text
+    // may be shorter than the mark (it ends in two zero bytes).
+    if (text_ && text_[0] == '\xEF' && text_[1] == '\xBB' && text_[2] == '\xBF') start_ = text_ + 3;
+    cursor_ = start_;
     return text_ ? 1 : 0;
 }
 

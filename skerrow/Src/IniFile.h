@@ -21,7 +21,7 @@ public:
     float GetFloat(const char* section, const char* key, float def);
 
 private:
-    void Rewind() { cursor_ = text_; }
+    void Rewind() { cursor_ = start_; }
     // Next line into line_ (CRs dropped, cut to 255 characters); false after the last line.
     bool ReadLine();
     // The value text after '=' of the key in the section, or null.
@@ -32,4 +32,6 @@ private:
     const char* cursor_ = nullptr;
     char line_[256] = {};
     char* text_ = nullptr;
+    // Where the first line begins: after the byte order mark many editors put before it.
+    const char* start_ = nullptr;
 };

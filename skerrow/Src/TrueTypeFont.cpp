@@ -56,23 +56,29 @@ void TrueTypeFont::Free()
 int TrueTypeFont::Load(const char* name)
 {
     Free();
+    // FreeType's library object is nothing but memory.
+    fault = RESOURCE_NO_MEMORY;
     if (FT_Init_FreeType(&library_) != 0) {
         library_ = nullptr;
         return 0;
     }
     data_ = LoadResourceFile(name, 1);
     if (!data_) {
+        fault = GetLastResourceFault();
         LogMessage("Can't load font %s\n", name);
         Free();
         return 0;
     }
     int size = GetLastResourceSize();
-    if (FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(data_), size, 0, &face_) != 0) {
+    const FT_Error error = FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(data_), size, 0, &face_);
+    if (error != 0) {
+        fault = error == FT_Err_Out_Of_Memory ? RESOURCE_NO_MEMORY : RESOURCE_DAMAGED;
         LogMessage("Can't open font %s\n", name);
         face_ = nullptr;
         Free();
         return 0;
     }
+    fault = RESOURCE_FOUND;
     SetSize(32);
     return 1;
 }

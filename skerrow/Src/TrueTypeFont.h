@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "skerrow/Src/ResourceLocator.h"
+
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
@@ -41,6 +43,8 @@ public:
     uint16_t colour = 0xFFFF;
     int32_t clipLeft = 0, clipTop = 0, clipRight = 640, clipBottom = 480;
     uint8_t backR = 0, backG = 0, backB = 0;
+    // Why the last Load gave no font (RESOURCE_FOUND when it gave one).
+    ResourceFault fault = RESOURCE_FOUND;
 
 private:
     void DrawGlyph(uint32_t code);

@@ -62,26 +62,27 @@ struct ItemText {
 };
 
 // Active times are frames (about 77 a second). Items that act once get a short time so their
-// slot frees itself at once; one-shot items that wait for a trigger get a long one.
+// slot frees itself at once; one-shot items that wait for a trigger get a long one. A description
+// is one line of the shop's panel, between its label and the BUY button: about 320 pixels.
 const ItemText kItems[] = {
-    {"ITEM_CREDIT1", 10, 100, "Credit", "Trade score points for credits to spend in the shop."},
+    {"ITEM_CREDIT1", 10, 100, "Credit", "Trade score points for credits to spend here."},
     {"ITEM_CREDIT2", 10, 10, "Small credit", "A single credit."},
     {"ITEM_BALL", 10, 120, "Extra ship", "One more life, at once."},
     {"ITEM_WIDE_BUSTER", 2000, 40, "Wide buster", "Your ship grows half as wide again."},
     {"ITEM_INCREASE_SPEED", 10, 20, "Speed up", "Every ball flies faster."},
     {"ITEM_DECREASE_SPEED", 10, 30, "Slow down", "Every ball flies slower. Breathe."},
     {"ITEM_ADD_BALL", 10, 50, "Twin ball", "A second ball joins the first one."},
-    {"ITEM_CANNON", 1500, 70, "Cannon", "Hold the button to fire twin shots at blocks and foes."},
+    {"ITEM_CANNON", 1500, 70, "Cannon", "Hold the button to fire at blocks and foes."},
     {"ITEM_FREE_FLY", 2000, 45, "Free flight", "Fly your ship up to the middle of the screen."},
     {"ITEM_PIERCING", 1000, 90, "Fire ball", "Balls burn through every block without bouncing."},
     {"ITEM_CREDITS_ATTRACTOR", 2500, 35, "Magnet", "Falling capsules drift towards your ship."},
     {"ITEM_SCREAMER", 2500, 40, "Screamer", "Enemies flee and no new ones dare to come."},
     {"ITEM_SNIPER", 2000, 30, "Sniper sight", "Launch the ball along the sweeping aim line."},
     {"ITEM_TIMEZIP", 1000, 55, "Time zip", "The level stops scrolling for a while."},
-    {"ITEM_BALL_ATTRACTOR", 3000, 25, "Catcher", "The next ball that comes down is caught for a new aim."},
-    {"ITEM_RUBBER", 1500, 60, "Rubber", "Aimed launch, and falling balls bend towards your ship."},
+    {"ITEM_BALL_ATTRACTOR", 3000, 25, "Catcher", "The next falling ball is caught for a new aim."},
+    {"ITEM_RUBBER", 1500, 60, "Rubber", "Aimed launch; falling balls bend to your ship."},
     {"ITEM_SHADOW", 1500, 80, "Shadow", "A mirror ship and a mirror ball join the game."},
-    {"ITEM_BOMB", 3000, 65, "Bomb", "The next block you hit blows up with its neighbours."},
+    {"ITEM_BOMB", 3000, 65, "Bomb", "The next block hit blows up with its neighbours."},
     {"ITEM_TIMEBOMB", 3000, 85, "Time bomb", "The next block hit drops a bomb with a huge blast."},
     {"ITEM_INVISIBLE", 1500, 50, "Ghost blocks", "Blocks turn invisible, but credits count double."},
     {"ITEM_DETONATOR", 10, 150, "Detonator", "Every block on the screen is destroyed at once."},

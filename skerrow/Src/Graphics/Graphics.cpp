@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/dinput/dinput.h"
@@ -593,8 +594,13 @@ std::vector<unsigned char> EncodePcx(const uint16_t* pixels, int width, int heig
 
 int WritePcx(const uint16_t* pixels, int width, int height, int pitch, const char* name)
 {
-    const std::vector<unsigned char> bytes = EncodePcx(pixels, width, height, pitch);
-    return WriteNewGameFile(name, bytes.data(), bytes.size());
+    try {
+        const std::vector<unsigned char> bytes = EncodePcx(pixels, width, height, pitch);
+        return WriteNewGameFile(name, bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return 0;
+    }
 }
 
 void SaveScreenshot()
@@ -611,7 +617,12 @@ void SaveScreenshot()
         uint16_t* pixels = nullptr;
         int pitch = 0;
         if (LockSurface(copy, &pixels, &pitch)) {
-            bytes = EncodePcx(pixels, g_display.width, g_display.height, pitch);
+            try {
+                bytes = EncodePcx(pixels, g_display.width, g_display.height, pitch);
+            } catch (const std::bad_alloc&) {
+                bytes.clear();
+                LogMessage("Screenshot not saved: not enough memory\n");
+            }
             UnlockSurface(copy);
         }
     }

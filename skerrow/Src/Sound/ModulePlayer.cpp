@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -52,6 +53,9 @@ constexpr uint32_t kMaxSampleLength = 1u << 20;  // keeps 22.10 positions inside
 constexpr uint32_t kMaxC2Spd = 1u << 19;         // Hz
 constexpr uint32_t kMaxStep = 1u << 28;          // 22.10: far beyond any audible pitch
 constexpr int kMaxPeriod = 0x7fff * 16;
+// Frames mixed at a time. The mixing buffer is made this size once, at load time: Render runs
+// on the timer thread, where running out of memory could only end the program.
+constexpr int kMixFrames = 1024;
 
 enum {
     CmdA = 1,
@@ -84,7 +88,15 @@ ModulePlayer::ModulePlayer(const void* image, size_t size, int rate, int bits16,
     : rate_(std::clamp(rate, 1000, 192000)), bits16_(bits16 != 0), stereo_(stereo != 0),
       interpolation_(interpolation != 0)
 {
-    if (image && Load(static_cast<const uint8_t*>(image), size))
+    bool loaded = false;
+    try {
+        loaded = image && Load(static_cast<const uint8_t*>(image), size);
+        if (loaded) accum_.assign(size_t(kMixFrames) * 2, 0);
+    } catch (const std::bad_alloc&) {
+        // A module there is no memory for is one that does not load.
+        loaded = false;
+    }
+    if (loaded)
         state = StateLoaded;
     else
         Unload();
@@ -543,8 +555,8 @@ int ModulePlayer::Render(void* out, int bytes, uint8_t** levels)
             ProcessTick();
             if (ended_) break;
         }
-        int chunk = std::min(tickFramesLeft_, frames - done);
-        accum_.assign(size_t(chunk) * outChannels, 0);
+        int chunk = std::min({tickFramesLeft_, frames - done, kMixFrames});
+        std::fill_n(accum_.begin(), size_t(chunk) * outChannels, 0);
         MixChunk(accum_.data(), chunk, levels, done);
         const size_t n = size_t(chunk) * outChannels;
         if (bits16_) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,7 @@ void FillSegment(int segment)
     Engine& e = E();
     DWORD start = e.segmentStart[segment];
     DWORD bytes = (segment + 1 < kSegments ? e.segmentStart[segment + 1] : e.streamSize) - start;
+    // Within what LoadModule reserved: this runs on the timer thread, which must not allocate.
     e.scratch.resize(bytes);
     const uint8_t silence = e.bits16 ? 0 : 0x80;
     if (e.songEnded) {
@@ -160,8 +162,9 @@ void FillSegment(int segment)
 int LoadModule(const void* image, size_t size)
 {
     Engine& e = E();
-    e.player = std::make_unique<ModulePlayer>(image, size, e.rate, e.bits16, e.stereo, e.interpolation);
-    if (e.player->state < ModulePlayer::StateLoaded) {
+    // Without memory for it the module is one that does not load: the game plays without music.
+    e.player.reset(new (std::nothrow) ModulePlayer(image, size, e.rate, e.bits16, e.stereo, e.interpolation));
+    if (!e.player || e.player->state < ModulePlayer::StateLoaded) {
         e.player.reset();
         return Fail(1, "Error loading module");
     }
@@ -181,14 +184,16 @@ int LoadModule(const void* image, size_t size)
     }
     e.stream->SetCurrentPosition(0);
     e.stream->SetVolume(VolumeToAttenuation(e.musicVolume));
+    for (int k = 0; k < kSegments; ++k) e.segmentStart[k] = DWORD(k) * (e.streamSize / kSegments);
     try {
         e.levels.assign(size_t(e.player->channelCount), std::vector<uint8_t>(size_t(e.rate)));
+        for (auto& l : e.levels) e.levelPointers.push_back(l.data());
+        // The largest segment, so that the fills on the timer thread never allocate.
+        e.scratch.reserve(e.streamSize - e.segmentStart[kSegments - 1]);
     } catch (const std::bad_alloc&) {
         FreeMusic();
         return Fail(4, "Not enougth memory for VU-meters");
     }
-    for (auto& l : e.levels) e.levelPointers.push_back(l.data());
-    for (int k = 0; k < kSegments; ++k) e.segmentStart[k] = DWORD(k) * (e.streamSize / kSegments);
     return 0;
 }
 

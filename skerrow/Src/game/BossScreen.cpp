@@ -172,12 +172,12 @@ int BossScreen::RunBossState()
         if (g_game.money > 0) {
             if (frameCounter % 2 == 0) {
                 g_game.money = std::max(0, g_game.money - 10);
-                g_game.score += 750;
+                AddScore(750);
             }
         } else if (g_game.lives > 0) {
             if (frameCounter % 4 == 0) {
                 --g_game.lives;
-                g_game.score += 10;
+                AddScore(10);
             }
         } else if (--countdown <= 0) {
             SwitchScreenIfOther(&g_happyScreen, 0);

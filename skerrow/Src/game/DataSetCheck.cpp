@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "skerrow/Src/Bitmap.h"
@@ -45,6 +46,8 @@ bool EndsWith(const char* name, const char* ending)
     return n >= e && strcasecmp(name + n - e, ending) == 0;
 }
 
+bool IsPicture(const char* name) { return EndsWith(name, ".tga") || EndsWith(name, ".bmp") || EndsWith(name, ".pcx"); }
+
 // The interface texts as LoadStrings reads them: every one of the table's texts there. A
 // damaged table would otherwise leave every label and message of the game blank.
 bool StringTableWhole(std::string* missing)
@@ -64,38 +67,71 @@ bool StringTableWhole(std::string* missing)
     return true;
 }
 
+// What stopped a file from reading whole, as far as it tells.
+struct ReadFault {
+    ResourceFault fault = RESOURCE_FOUND;
+    int32_t width = 0, height = 0;  // a picture refused as too large
+};
+
 // Read the way the game will read it: a picture must decode, the font must open as a face, the
 // string table must hold its texts, and any other file must be there with something in it.
-bool ReadsWhole(const char* name)
+// Something read but unusable counts as damaged.
+ReadFault ReadsWhole(const char* name)
 {
+    ReadFault result;
+    auto unusable = [](ResourceFault fault) { return fault == RESOURCE_FOUND ? RESOURCE_DAMAGED : fault; };
     if (strcasecmp(name, "Strings.txt") == 0) {
         std::string missing;
-        if (StringTableWhole(&missing)) return true;
+        if (StringTableWhole(&missing)) return result;
         LogMessage("Data set: Strings.txt lacks %s\n", missing.c_str());
-        return false;
-    }
-    if (EndsWith(name, ".tga") || EndsWith(name, ".bmp") || EndsWith(name, ".pcx")) {
+        result.fault = unusable(GetLastResourceFault());
+    } else if (IsPicture(name)) {
         Bitmap picture;
-        return picture.Load(name) != 0;
-    }
-    if (EndsWith(name, ".ttf")) {
+        if (picture.Load(name)) return result;
+        result.fault = unusable(picture.fault);
+        result.width = picture.refusedWidth;
+        result.height = picture.refusedHeight;
+    } else if (EndsWith(name, ".ttf")) {
         TrueTypeFont font;
-        return font.Load(name) != 0;
+        if (font.Load(name)) return result;
+        result.fault = unusable(font.fault);
+    } else {
+        char* data = LoadResourceFile(name, 1);
+        const bool found = data && GetLastResourceSize() > 0;
+        result.fault = data ? RESOURCE_DAMAGED : GetLastResourceFault();
+        FreeResourceBuffer(data);
+        if (found) result.fault = RESOURCE_FOUND;
     }
-    char* data = LoadResourceFile(name, 1);
-    const bool found = data && GetLastResourceSize() > 0;
-    FreeResourceBuffer(data);
-    return found;
+    return result;
 }
 
-// Why `name` could not be read, as far as the pack that should hold it tells.
-std::string Fault(const char* name, const Pack& pack)
+// Why `name` could not be read, as far as the pack that should hold it tells; `memory` is set
+// when it was for want of memory, not for the data set.
+std::string Fault(const char* name, const Pack& pack, const ReadFault& read, bool* memory)
 {
+    *memory = read.fault == RESOURCE_NO_MEMORY;
+    if (read.fault == RESOURCE_TOO_LARGE) {
+        char why[200];
+        if (read.width > 0)
+            std::snprintf(why, sizeof why,
+                          "a picture of %d x %d pixels, larger than the game takes (at most %d pixels a side and "
+                          "%lld in all)",
+                          read.width, read.height, kMaxBitmapSide, static_cast<long long>(kMaxBitmapPixels));
+        else
+            std::snprintf(why, sizeof why, "%s larger than the game takes (a file of more than %d bytes)",
+                          IsPicture(name) ? "a picture" : "a file", kMaxResourceSize);
+        return std::string(name) + " in " + pack.file + " is " + why + ".";
+    }
+    if (*memory) return std::string("There is not enough memory to read ") + name + " from " + pack.file + ".";
     for (const SearchEntry& e : g_resourceLocator.Entries()) {
         if (e.prefix != pack.prefix) continue;
         if (e.pack && !e.pack->Entries().empty())
             return std::string(name) + " is missing from " + pack.file + " or damaged.";
         if (e.pack) break;  // a pack with nothing in it is a damaged one
+        if (e.packFault == RESOURCE_NO_MEMORY) {
+            *memory = true;
+            return std::string("There is not enough memory to open ") + pack.file + ".";
+        }
         std::FILE* f = OpenGameFile(pack.file, "rb");
         if (!f) return std::string(pack.file) + " is missing.";
         std::fclose(f);
@@ -109,10 +145,16 @@ std::string Fault(const char* name, const Pack& pack)
 int CheckDataSet(std::string* message)
 {
     for (const RequiredFile& r : kRequiredFiles) {
-        if (ReadsWhole(r.name)) continue;
-        const std::string fault = Fault(r.name, *r.pack);
+        const ReadFault read = ReadsWhole(r.name);
+        if (read.fault == RESOURCE_FOUND) continue;
+        bool memory = false;
+        const std::string fault = Fault(r.name, *r.pack, read, &memory);
         LogMessage("Data set: %s cannot be read: %s\n", r.name, fault.c_str());
-        if (message)
+        if (!message) return 0;
+        if (memory)
+            *message = "Ombrelit QRN cannot start: there is not enough memory.\n\n" + fault +
+                "\n\nClose other programs, or give the game more memory, then start it again.";
+        else
             *message = "Ombrelit QRN cannot start: its data set is incomplete or damaged.\n\n" + fault +
                 "\n\nBuild the data set again with ./run.sh skerrow, then start the game again.";
         return 0;

@@ -28,7 +28,7 @@ void KillEnemy(Enemy& e)
     PlayGameSound(SND_KILL_ENEMY, 50);
     e.state = ENEMY_DYING;
     e.counter = 15;
-    g_game.score += 150;
+    AddScore(150);
     const float x = e.position.x, y = e.position.y;
     if (e.type == 1) {
         SpawnParticles(x, y, 8, 1, 5.0f);
@@ -151,7 +151,7 @@ void UpdateBullets()
                 cell->capsule = 0;
                 SpawnCapsule(kCellWidth * column, static_cast<int>(vy), id, id == ITEM_TIMEBOMB ? 40 : 0);
             }
-            if (cell->type <= kMaxBlockTypes) g_game.score += g_blockTypes[cell->type - 1].score;
+            if (cell->type <= kMaxBlockTypes) AddScore(g_blockTypes[cell->type - 1].score);
             cell->type = 0;
         }
     }

@@ -59,6 +59,17 @@ int AddToInventory(int id)
     return 0;
 }
 
+namespace {
+int32_t AddWithin(int32_t value, int32_t amount, int32_t high)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + amount, 0, high));
+}
+}  // namespace
+
+void AddScore(int32_t points) { g_game.score = AddWithin(g_game.score, points, kMaxScore); }
+
+void AddMoney(int32_t credits) { g_game.money = AddWithin(g_game.money, credits, kMaxMoney); }
+
 BlockCell* GetBlockCell(int column, int row)
 {
     if (column < 0 || column >= kGridColumns || row < 0 || row >= g_level.height) return nullptr;

@@ -63,6 +63,13 @@ struct LevelInfo {
     uint8_t prerequisites[kMaxPrerequisites];
 };
 
+// The most of each that a campaign holds: what the panel has room for (8, 3 and 6 digits). A
+// gain beyond stops there instead of wrapping round to a negative number, and a save holding
+// more is taken at these.
+const int32_t kMaxScore = 99999999;
+const int32_t kMaxLives = 999;
+const int32_t kMaxMoney = 999999;
+
 struct GameState {
     int32_t score;
     int32_t lives;
@@ -190,6 +197,9 @@ int32_t& FrameCounter();
 int IsEffectActive(int id);
 void DeactivateEffect(int id);
 int AddToInventory(int id);
+// Score points and credits won or spent, kept between 0 and kMaxScore or kMaxMoney.
+void AddScore(int32_t points);
+void AddMoney(int32_t credits);
 // Null outside the grid (callers are meant to check, but a stray index must not reach memory).
 BlockCell* GetBlockCell(int column, int row);
 void SetBlock(int column, int row, int type);

@@ -55,9 +55,9 @@ void CollectCapsule(int id)
 {
     const int doubled = IsEffectActive(ITEM_INVISIBLE) ? 2 : 1;
     if (id == ITEM_CREDIT1) {
-        g_game.money += 5 * doubled;
+        AddMoney(5 * doubled);
     } else if (id == ITEM_CREDIT2) {
-        g_game.money += 1 * doubled;
+        AddMoney(1 * doubled);
     } else {
         AddToInventory(id);
         g_level.newItem = 1;

@@ -1,4 +1,8 @@
 // The Skerrow process entry.
+#include <cstdio>
+#include <exception>
+#include <new>
+
 #include "platform/winmm/mmsystem.h"
 #include "skerrow/Src/Graphics/Graphics.h"
 #include "skerrow/Src/Input.h"
@@ -11,10 +15,10 @@
 #include "skerrow/Src/game/Screens.h"
 #include "skerrow/Src/Sound/SoundEngine.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+namespace {
+
+int RunGame(HINSTANCE instance, int showCommand)
 {
-    if (!CheckSingleInstance("Ombrelit.exe running")) return 0;
-    OpenLog();
     g_app.screenWidth = 640;
     g_app.screenHeight = 480;
     g_clipScreenWidth = 640;
@@ -72,4 +76,35 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     // The ordinary way out ends with the code given to PostQuitMessage, not with the parameter
     // of whatever message happened to be dispatched last (a key code after Escape).
     return 0;
+}
+
+// A player told what happened, in the log as well, and the program ended with a failure.
+int EndWith(const char* message)
+{
+    LogMessage("%s\n", message);
+    // The music's timer must not go on filling a stream while the process ends.
+    ReleaseSoundEngine();
+    MessageBoxA(g_app.mainWindow, message, "Ombrelit QRN", MB_OK | MB_ICONERROR);
+    return -1;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
+    if (!CheckSingleInstance("Ombrelit.exe running")) return 0;
+    OpenLog();
+    // The loaders refuse what they have no memory for where the game can go on without it; what
+    // is left (the tables, the screens' pictures, a level's grid) cannot be done without, and a
+    // refusal there ends the game plainly instead of aborting it.
+    try {
+        return RunGame(instance, showCommand);
+    } catch (const std::bad_alloc&) {
+        return EndWith("Ombrelit QRN has run out of memory and must end.\n\nClose other programs, or give the "
+                       "game more memory, then start it again.");
+    } catch (const std::exception& e) {
+        char message[512];
+        std::snprintf(message, sizeof message, "Ombrelit QRN cannot go on: %s.", e.what());
+        return EndWith(message);
+    }
 }

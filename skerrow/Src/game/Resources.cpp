@@ -152,7 +152,10 @@ int LoadMusic(const char* name)
     char* data = LoadResourceFile(name, 1);
     if (!data) return 0;
     const int size = GetLastResourceSize();
-    PlayModule(data, static_cast<size_t>(size));
+    // Music that cannot start (no memory, no timer thread) leaves the game playing without it;
+    // the log says why.
+    if (PlayModule(data, static_cast<size_t>(size)) != 0)
+        LogMessage("Music %s not played: %s\n", name, GetSoundError());
     FreeResourceBuffer(data);
     std::snprintf(g_sounds.musicName, sizeof g_sounds.musicName, "%s", name);
     return 1;

@@ -62,9 +62,9 @@ void SanitiseSaveRecord(SaveGameRecord* r)
     r->title[kSaveTitleMax] = 0;
     const size_t n = std::strlen(r->title);
     std::memset(r->title + n, 0, sizeof r->title - n);
-    r->score = std::max(r->score, 0);
-    r->lives = std::max(r->lives, 0);
-    r->money = std::max(r->money, 0);
+    r->score = std::clamp(r->score, 0, kMaxScore);
+    r->lives = std::clamp(r->lives, 0, kMaxLives);
+    r->money = std::clamp(r->money, 0, kMaxMoney);
     for (InventorySlot& s : r->inventory) {
         // Credits and extra lives never enter the inventory; anything outside the item table is
         // no item at all.

@@ -48,8 +48,9 @@ void EncodeSaveFile(const SaveGameRecord& record, uint8_t* out);
 // 1 when `data` is exactly one intact save file; the record is then unscrambled and brought
 // into range. 0 leaves `out` untouched.
 int DecodeSaveFile(const uint8_t* data, size_t size, SaveGameRecord* out);
-// Brings a record's fields into range: a terminated title of at most 16 characters, no negative
-// score, lives or money, only real inventory items with sane counters, completed flags 0 or 1.
+// Brings a record's fields into range: a terminated title of at most 16 characters, score, lives
+// and money from 0 to what a campaign holds (kMaxScore, kMaxLives, kMaxMoney), only real
+// inventory items with sane counters, completed flags 0 or 1.
 void SanitiseSaveRecord(SaveGameRecord* record);
 // Restores the campaign: score, lives, money, inventory, and every level record cleared with
 // its completed flag (a completed level is also revealed).

@@ -81,8 +81,10 @@ int CanBuy(int item)
 {
     if (item <= 0 || item >= ITEM_COUNT) return 0;
     const int price = g_shopItems[item].price;
-    // Score points buy only the credit; credits buy everything else.
-    if (item == ITEM_CREDIT1) return g_game.score >= price ? 1 : 0;
+    // Score points buy only the credit; credits buy everything else. Nothing is sold that the
+    // campaign has no room for: the price would be paid for nothing.
+    if (item == ITEM_CREDIT1) return g_game.score >= price && g_game.money < kMaxMoney ? 1 : 0;
+    if (item == ITEM_BALL && g_game.lives >= kMaxLives) return 0;
     return g_game.money >= price ? 1 : 0;
 }
 
@@ -113,7 +115,7 @@ int SellInventorySlot(int slot)
     // Selling only sells: the item's effect belongs to a level in play, and there is none here.
     PlayGameSound(SND_ACTIVATE, 50);
     --s.count;
-    g_game.money += g_shopItems[s.id].sellPrice;
+    AddMoney(g_shopItems[s.id].sellPrice);
     if (s.count <= 0) s = InventorySlot{};
     return 1;
 }
@@ -190,8 +192,9 @@ void ShopScreen::DrawInfoPanel(int item, int slot)
     TrueTypeFont& font = SmallFont();
     PrintRight(font, 14, 150, 280, 0xFFFF, g_strings.Get("Descript"));
     const int shown = std::clamp((frameCounter - typingStart) / 3, 0, 255);
-    char description[256];
-    std::snprintf(description, sizeof description, "%.*s", shown, info.description);
+    // A blank after the label, as the price and sell lines have after theirs.
+    char description[260];
+    std::snprintf(description, sizeof description, " %.*s", shown, info.description);
     PrintText(font, 14, 150, 280, g_colors[10], description);
     const uint16_t pulse = (frameCounter & 8) ? g_colors[2] : g_colors[11];
     char line[160];

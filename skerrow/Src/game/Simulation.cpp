@@ -103,7 +103,7 @@ void DestroyBlock(BlockCell& cell, int particleType, int column, int row)
 {
     const float vy = static_cast<float>(kCellHeight * row - g_level.scrollOffset);
     SpawnParticles(static_cast<float>(kCellWidth * column + 16), vy + 8.0f, 6, particleType, 4.0f);
-    if (cell.type >= 1 && cell.type <= kMaxBlockTypes) g_game.score += g_blockTypes[cell.type - 1].score;
+    if (cell.type >= 1 && cell.type <= kMaxBlockTypes) AddScore(g_blockTypes[cell.type - 1].score);
     cell.type = 0;
     cell.hits = 0;
     if (cell.capsule) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "engine_test_support.h"
 #include "skerrow/Src/IniFile.h"
 #include "skerrow/Src/Log.h"
@@ -125,3 +129,50 @@ TEST(Log, StartLineAndPercentSignsWrittenVerbatim)
 }
 
 }  // namespace
+
+// A disk that takes no more (here the file-size limit, as `ulimit -f` sets it) ends the log at
+// its last whole line, and the log then stays as it is: no line is tried again, even once the
+// disk would take it. The next run's log starts afresh.
+TEST(Log, StopsAtItsLastWholeLineWhenTheDiskTakesNoMore)
+{
+    ScratchDir dir;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{100, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    OpenLog();
+    for (int i = 0; i < 20; ++i) LogMessage("Line %02d of the log\n", i);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<uint8_t> bytes = ReadFileBytes("Log.txt");
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_LE(text.size(), 100u);
+    EXPECT_EQ(text.rfind("Log start: ", 0), 0u);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << text;
+    EXPECT_NE(text.find("Line 00 of the log\n"), std::string::npos) << text;
+
+    LogMessage("After the limit\n");
+    EXPECT_EQ(ReadFileBytes("Log.txt"), bytes);
+    std::signal(SIGXFSZ, previous);
+    OpenLog();
+    LogMessage("Next run\n");
+    const std::vector<uint8_t> next = ReadFileBytes("Log.txt");
+    EXPECT_NE(std::string(next.begin(), next.end()).find("Next run\n"), std::string::npos);
+}
+
+// Editors often begin a file they save as UTF-8 with the byte order mark: the header behind it
+// still opens its section, in the letter case the header has.
+TEST(IniFile, ByteOrderMarkBeforeTheFirstHeader)
+{
+    ScratchDir dir;
+    WriteFileText("bom.ini", "\xEF\xBB\xBF[Settings]\r\nFullscreen = 0\r\nMusic volume = 20\r\n");
+    WriteFileText("case.ini", "\xEF\xBB\xBF[settings]\nFullscreen = 0\n");
+    WriteFileText("mark.ini", "\xEF\xBB");
+    IniFile bom("bom.ini", 0), lower("case.ini", 0), mark("mark.ini", 0);
+    EXPECT_EQ(bom.GetInt("Settings", "Fullscreen", 1), 0);
+    EXPECT_EQ(bom.GetInt("Settings", "Music volume", 50), 20);
+    EXPECT_EQ(lower.GetInt("Settings", "Fullscreen", 1), 1);
+    EXPECT_EQ(lower.GetInt("settings", "Fullscreen", 1), 0);
+    EXPECT_EQ(mark.GetInt("Settings", "Fullscreen", 1), 1);
+}

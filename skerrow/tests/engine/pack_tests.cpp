@@ -148,6 +148,32 @@ TEST(PackArchive, HostileHeadersAreRefused)
     EXPECT_EQ(p.FindEntry("A", &size), nullptr);
 }
 
+// A whole pack with one file larger than the game takes opens: that file alone is refused, and
+// the lookup says it was too large (not missing, not damaged), without asking for its memory.
+// The reasons of the other refusals are told apart too.
+TEST(ResourceLocator, AFileLargerThanTheGameTakesIsToldApart)
+{
+    ScratchDir dir;
+    std::vector<uint8_t> pack = BuildTestPack({{"DATA\\Huge.tga", "abc"}, {"DATA\\Small.txt", "small"}});
+    PutLe32(pack, 256 + 12, 256 * 1024 * 1024 + 18);
+    WriteFileBytes("huge.dat", pack);
+    std::vector<uint8_t> damaged = BuildTestPack({{"DATA\\Bad.txt", "hello, hello, hello"}});
+    damaged[damaged.size() - 3] ^= 0xFF;
+    WriteFileBytes("bad.dat", damaged);
+    ResourceLocator locator;
+    ASSERT_NE(locator.AddSearchPath("huge.dat", "DATA\\", 3), nullptr);
+    ASSERT_NE(locator.AddSearchPath("bad.dat", "DATA\\", 3), nullptr);
+    ASSERT_NE(locator.Entries()[0].pack, nullptr);
+    EXPECT_EQ(Load(locator, "Small.txt", 1), "small");
+    EXPECT_EQ(locator.GetLastResourceFault(), RESOURCE_FOUND);
+    EXPECT_EQ(Load(locator, "Huge.tga", 1), "<null>");
+    EXPECT_EQ(locator.GetLastResourceFault(), RESOURCE_TOO_LARGE);
+    EXPECT_EQ(Load(locator, "Bad.txt", 1), "<null>");
+    EXPECT_EQ(locator.GetLastResourceFault(), RESOURCE_DAMAGED);
+    EXPECT_EQ(Load(locator, "None.txt", 1), "<null>");
+    EXPECT_EQ(locator.GetLastResourceFault(), RESOURCE_MISSING);
+}
+
 TEST(ResourceLocator, SearchOrderPlainFileThenPacksInOrder)
 {
     ScratchDir dir;

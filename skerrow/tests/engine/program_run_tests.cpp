@@ -2,9 +2,11 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <regex>
 #include <thread>
 
@@ -114,6 +116,40 @@ TEST(SkerrowEndToEnd, SecondInstanceExitsAtOnce)
     EXPECT_FALSE(std::filesystem::exists(second.Path() + "/Log.txt"));
     kill(running, SIGCONT);
     EXPECT_EQ(Wait(running), 0);
+}
+
+// Under a file-size limit (`ulimit -f`) the game plays on: the log ends at its last whole line,
+// Print Screen saves nothing and leaves nothing behind, and the player's settings file, which the
+// new settings would outgrow, stays as it was. The limit's signal is ignored, as the platform
+// does, so that the writes fail instead of ending the program.
+TEST(SkerrowEndToEnd, PlaysOnUnderAFileSizeLimit)
+{
+    ScratchDir dir;
+    LinkDataSet(dir.Path());
+    const std::string settings = "[Settings]\nFullscreen = 0\nSound volume = 33\n";
+    WriteFileText("Ombrelit.ini", settings);
+    const std::string script = "3 key VK_SNAPSHOT\n6 key VK_ESCAPE\n30 quit\n";
+    WriteFileText(dir.Path() + "/script.txt", script);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{100, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const pid_t pid = Start(dir.Path(), script, dir.Path());
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(Wait(pid), 0);
+    const std::string log = Text("Log.txt");
+    ASSERT_FALSE(log.empty());
+    EXPECT_LE(log.size(), 100u);
+    EXPECT_EQ(log.rfind("Log start: ", 0), 0u);
+    EXPECT_EQ(log.back(), '\n') << log;
+    EXPECT_EQ(Text("Ombrelit.ini"), settings);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("screen"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
 }
 
 }  // namespace

@@ -124,6 +124,24 @@ TEST_F(Play, BlockHitsByKind)
     EXPECT_FLOAT_EQ(b.angle, 80.0f);
 }
 
+// Score and credits stop at what the panel can show: a block broken or a coin caught there
+// adds nothing more, and never wraps round to a negative number.
+TEST_F(Play, ScoreAndCreditsStopAtTheirLimits)
+{
+    SetBlock(5, 10, 2);
+    Ball& b = PlaceBall(170, 170, 60, 1);
+    g_game.score = 99999990;
+    HitBlock(*GetBlockCell(5, 10), b, 5, 10, 0, -1);
+    HitBlock(*GetBlockCell(5, 10), b, 5, 10, 0, -1);
+    ASSERT_EQ(GetBlockCell(5, 10)->type, 0);
+    EXPECT_EQ(g_game.score, 99999999);
+    g_game.money = 999998;
+    CollectCapsule(ITEM_CREDIT1);
+    EXPECT_EQ(g_game.money, 999999);
+    CollectCapsule(ITEM_CREDIT2);
+    EXPECT_EQ(g_game.money, 999999);
+}
+
 TEST_F(Play, BombOnIndestructibleBlockNearTheTop)
 {
     g_level.scrollOffset = 0;

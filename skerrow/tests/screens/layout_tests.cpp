@@ -3,10 +3,13 @@
 // a level no one played, and the map's arrow keys moving it as its arrow buttons do.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "screen_harness_support.h"
+#include "skerrow/Src/game/SaveFile.h"
 
 namespace {
 
@@ -179,5 +182,99 @@ TEST_F(ScreenLayout, ShopPanelShowsNoFigureOfALevelNotPlayed)
     SaveShot("shop-after-a-won-level");
     EXPECT_GT(FigurePixels(110, 412, 165, 436), 10);
     Key(DIK_ESCAPE);
+    Key(DIK_ESCAPE);
+}
+
+// A save holding the largest numbers a file can hold loads with figures the panel has room for:
+// the lives stay clear of the credits beside them, and no figure reaches past the panel's frame.
+TEST_F(ScreenLayout, PanelFiguresOfAnExtremeSaveStayInTheirPlaces)
+{
+    StartAt(&g_menuScreenInstance);
+    ClickAt(456, 199);
+    ClickAt(231, 441);  // SHOP
+    ASSERT_EQ(GetCurrentScreen(), &g_shopScreen);
+    g_cursorX = 600;
+    g_cursorY = 300;
+    Frame();
+    const int between[4] = {82, 430, 99, 456}, beyond[4] = {167, 405, 176, 475};
+    const std::vector<uint16_t> gapBefore = Pixels(between[0], between[1], between[2], between[3]);
+    const std::vector<uint16_t> edgeBefore = Pixels(beyond[0], beyond[1], beyond[2], beyond[3]);
+
+    SaveGameRecord record;
+    BuildSaveRecord(g_game, "Edge", &record);
+    record.score = 2147483642;
+    record.lives = INT32_MAX;
+    record.money = INT32_MAX;
+    ASSERT_EQ(WriteSaveSlot(9, record), 1);
+    ASSERT_EQ(ReadSaveGame(9), 1);
+    std::remove("game10.sav");
+    Frame();
+    SaveShot("shop-extreme-save");
+    EXPECT_GT(g_game.score, 0);
+    EXPECT_EQ(Differing(gapBefore, Pixels(between[0], between[1], between[2], between[3])), 0);
+    EXPECT_EQ(Differing(edgeBefore, Pixels(beyond[0], beyond[1], beyond[2], beyond[3])), 0);
+    Key(DIK_ESCAPE);
+}
+
+namespace {
+// The leftmost and rightmost columns in which two pictures of a rectangle `width` wide differ;
+// {-1, -1} when they do not.
+std::pair<int, int> DifferingColumns(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int width)
+{
+    int left = -1, right = -1;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        const int x = static_cast<int>(i) % width;
+        if (left < 0 || x < left) left = x;
+        right = std::max(right, x);
+    }
+    return {left, right};
+}
+}  // namespace
+
+// Every item's description, typed out whole, stands clear of the "Info:" label before it (a
+// blank apart, as the panel's other values stand from their labels) and ends before the BUY
+// button, which the frame list places.
+TEST_F(ScreenLayout, ShopDescriptionsStayBetweenTheirLabelAndTheBuyButton)
+{
+    StartAt(&g_menuScreenInstance);
+    ClickAt(456, 199);
+    ClickAt(231, 441);  // SHOP
+    ASSERT_EQ(GetCurrentScreen(), &g_shopScreen);
+    CSprite buttons;
+    ASSERT_TRUE(buttons.LoadWithFrames("ShopButtons.tga", "ShopButtons.frm"));
+    SpriteFrame buy{};
+    ASSERT_TRUE(buttons.GetFrame("buy_rel", &buy));
+    // Enough of both that no "not enough" line pulses under the description.
+    g_game.money = 999999;
+    g_game.score = 99999999;
+    const int top = 276, bottom = 294;
+    for (int place = 0; place < 21; ++place) {
+        const int item = ShelfItem(place);
+        ClickAt(place % 7 * 85 + 40 + 25, place / 7 * 60 + 80 + 25);
+        ASSERT_EQ(g_shopScreen.selectedItem, item);
+        g_cursorX = 20;
+        g_cursorY = 200;
+        g_shopScreen.typingStart = g_shopScreen.frameCounter - 3 * 300;
+        ShopItem& shown = g_shopItems[item];
+        ASSERT_GT(std::strlen(shown.description), 0u) << shown.name;
+        char kept[sizeof shown.description];
+        std::memcpy(kept, shown.description, sizeof kept);
+        shown.description[0] = 0;
+        Frame();
+        const std::vector<uint16_t> without = Pixels(0, top, 640, bottom);
+        std::memcpy(shown.description, kept, sizeof kept);
+        Frame();
+        const auto [left, right] = DifferingColumns(without, Pixels(0, top, 640, bottom), 640);
+        // A few pixels of room, so that no letter touches the button's frame.
+        EXPECT_LE(right + 8, buy.offsetX) << shown.name << ": " << shown.description;
+        if (place == 0) SaveShot("shop-description");
+
+        FrameWithText("Descript", "");
+        const std::vector<uint16_t> unlabelled = Pixels(0, top, 640, bottom);
+        Frame();
+        const auto [labelLeft, labelRight] = DifferingColumns(unlabelled, Pixels(0, top, 640, bottom), 640);
+        EXPECT_GE(left - labelRight, 4) << shown.name << ": the text touches its label";
+    }
     Key(DIK_ESCAPE);
 }

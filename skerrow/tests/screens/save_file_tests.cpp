@@ -178,6 +178,33 @@ TEST(SaveFile, DigestValidHostileRecordIsSanitised)
     EXPECT_EQ(out.completed[10], 1);
 }
 
+// A save holding more than a campaign can (edited, or made by some other program) is taken at
+// what the panel has room for: 8 digits of score, 3 of lives, 6 of credits.
+TEST(SaveFile, ValuesNoCampaignReachesAreTakenAtItsLimits)
+{
+    SaveGameRecord r;
+    BuildSaveRecord(SampleGame(), "Edge", &r);
+    r.score = 2147483642;
+    r.lives = INT32_MAX;
+    r.money = INT32_MAX;
+    uint8_t file[kSaveFileSize];
+    EncodeSaveFile(r, file);
+    SaveGameRecord out;
+    ASSERT_EQ(DecodeSaveFile(file, sizeof file, &out), 1);
+    EXPECT_EQ(out.score, 99999999);
+    EXPECT_EQ(out.lives, 999);
+    EXPECT_EQ(out.money, 999999);
+    // Values a campaign can hold stay as they are.
+    r.score = 99999999;
+    r.lives = 999;
+    r.money = 999999;
+    EncodeSaveFile(r, file);
+    ASSERT_EQ(DecodeSaveFile(file, sizeof file, &out), 1);
+    EXPECT_EQ(out.score, 99999999);
+    EXPECT_EQ(out.lives, 999);
+    EXPECT_EQ(out.money, 999999);
+}
+
 // The tests that write save files each work in a folder of their own: their slots would meet
 // in a shared one when the tests run side by side.
 TEST(SaveFile, SlotsOnDiskRoundTripAndRejectDamage)

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "game_process_support.h"
+#include "skerrow/tests/allocation_failure_support.h"
 #include "platform/tests/support/png_reading.h"
 #include "screen_harness_support.h"
 #include "skerrow/Src/ResourceLocator.h"
+#include "skerrow/Src/game/DataSetCheck.h"
 #include "skerrow/Src/game/ScreenCommon.h"
 #include "skerrow/data/PackWriter.h"
 
@@ -270,10 +273,26 @@ std::string Noise(size_t size, uint32_t seed)
     return bytes;
 }
 
+// A whole run-length TGA picture of `side` x `side` black pixels, 24 bits each.
+std::string SquareTga(int side)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 10;
+    bytes[12] = static_cast<char>(side & 0xFF);
+    bytes[13] = static_cast<char>(side >> 8);
+    bytes[14] = bytes[12];
+    bytes[15] = bytes[13];
+    bytes[16] = 24;
+    for (int row = 0; row < side; ++row)
+        for (int left = side; left > 0; left -= 128)
+            bytes += std::string{static_cast<char>(0x80 | (std::min(left, 128) - 1)), 0, 0, 0};
+    return bytes;
+}
+
 }  // namespace
 
 // The program started on a data set with its pack, a picture, the font or the texts missing, or
-// its pack cut or zeroed: a message box names the file and how to mend it, and the program ends
+// its pack cut or zeroed, or a whole picture larger than the game takes: a message box names the file and how to mend it, and the program ends
 // with a code that is not 0, instead of a black window or a menu without buttons or text.
 TEST_F(Files, AMissingOrDamagedDataSetIsToldAndEndsTheProgram)
 {
@@ -288,7 +307,10 @@ TEST_F(Files, AMissingOrDamagedDataSetIsToldAndEndsTheProgram)
                           {"no-logo", "Logo2.tga is missing from Ombrelit.dat"},
                           {"no-font", "LCDN.ttf is missing from Ombrelit.dat"},
                           {"no-texts", "Strings.txt is missing from Ombrelit.lng"},
-                          {"damaged-texts", "Strings.txt is missing from Ombrelit.lng or damaged"}};
+                          {"damaged-texts", "Strings.txt is missing from Ombrelit.lng or damaged"},
+                          {"huge-picture",
+                           "Blocks.tga in Ombrelit.dat is a picture of 8192 x 8192 pixels, larger "
+                           "than the game takes"}};
     for (const Case& c : cases) {
         const std::string dir = MakeGameFolder(std::string("data-") + c.name);
         const std::string pack = dir + "/Ombrelit.dat";
@@ -313,6 +335,8 @@ TEST_F(Files, AMissingOrDamagedDataSetIsToldAndEndsTheProgram)
             std::filesystem::create_symlink(data + "Ombrelit.dat", pack);
             std::filesystem::remove(dir + "/Ombrelit.lng");
             CopyPackReplacing("Ombrelit.lng", "LANG\\Strings.txt", Noise(1500, 7), dir + "/Ombrelit.lng");
+        } else if (name == "huge-picture") {
+            CopyPackReplacing("Ombrelit.dat", "DATA\\Blocks.tga", SquareTga(8192), pack);
         }
         // Escape on the menu would end a game that started anyway, with 0.
         const int code = RunGame(dir, "40 key VK_ESCAPE\n200 quit\n");
@@ -327,6 +351,23 @@ TEST_F(Files, AMissingOrDamagedDataSetIsToldAndEndsTheProgram)
     const std::string dir = MakeGameFolder("data-whole");
     EXPECT_EQ(RunGame(dir, "40 key VK_ESCAPE\n200 quit\n"), 0);
     EXPECT_EQ(ReadText(dir + "/out.txt").find("[message box]"), std::string::npos);
+}
+
+// A start with no memory for the data set's larger files (as under `ulimit -v`) is told as that,
+// not as a damaged data set, and with what to do about it; nothing is thrown out of the check.
+TEST_F(Files, AStartWithoutMemoryForTheDataSetSaysSo)
+{
+    std::string message;
+    int ok = -1;
+    long refused = 0;
+    EXPECT_TRUE(RunsWithoutMemory([&] { ok = CheckDataSet(&message); }, &refused, 64 * 1024));
+    EXPECT_EQ(ok, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
+    EXPECT_NE(message.find("Close other programs"), std::string::npos) << message;
+    EXPECT_EQ(message.find("damaged"), std::string::npos) << message;
+    // With the memory back the same data set passes.
+    EXPECT_EQ(CheckDataSet(&message), 1);
 }
 
 // The program ended from outside (kill, Ctrl+C, the terminal closing) ends as QUIT does: the

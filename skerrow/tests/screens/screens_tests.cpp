@@ -501,6 +501,15 @@ TEST_F(Screens, ShopPricesSellingAndTheExchange)
     EXPECT_EQ(g_game.lives, 9);
     EXPECT_EQ(g_game.money, 950);
     EXPECT_EQ(g_game.inventory[0].id, 0);
+    // Nothing is paid for what the panel has no room for: a thousandth ship, a millionth credit.
+    g_game.lives = 999;
+    EXPECT_EQ(BuyItem(ITEM_BALL), 0);
+    EXPECT_EQ(g_game.lives, 999);
+    EXPECT_EQ(g_game.money, 950);
+    g_game.money = 999999;
+    g_game.score = 50;
+    EXPECT_EQ(BuyItem(ITEM_CREDIT1), 0);
+    EXPECT_EQ(g_game.score, 50);
 
     for (int i = 0; i < kInventorySlots; ++i)
         g_game.inventory[i] = InventorySlot{static_cast<int16_t>(ITEM_WIDE_BUSTER + i), 1, 0, 0, 0, 0};

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "skerrow/tests/allocation_failure_support.h"
 #include "skerrow/tests/sound/s3m_writer_support.h"
 
 using namespace s3mtest;
@@ -374,4 +375,39 @@ TEST(ModulePlayerRealModules, LoadAndRenderEveryTestModule)
         for (int16_t v : buf) energy += double(v) * v;
         EXPECT_GT(energy, 0) << name;
     }
+}
+
+// Rendering runs on the timer thread, where a refused allocation could only end the program:
+// once loaded, a player renders a whole song without asking for memory, and renders it as it
+// does when memory is plenty. A module there is no memory for does not load, and says so.
+TEST(ModulePlayer, RendersWithoutAskingForMemory)
+{
+    Module m = OneNote();
+    m.patterns.push_back(m.patterns[0]);
+    m.orders = {0, 1};
+    const std::vector<uint8_t> image = Write(m);
+    ModulePlayer reference = Load(image);
+    ModulePlayer player = Load(image);
+    ASSERT_EQ(player.state, ModulePlayer::StateLoaded);
+    std::vector<int16_t> expected(44100 * 2), heard(44100 * 2);
+    std::vector<uint8_t> levelBytes(size_t(player.channelCount) * 44100);
+    std::vector<uint8_t*> levels;
+    for (int c = 0; c < player.channelCount; ++c) levels.push_back(levelBytes.data() + size_t(c) * 44100);
+    for (int bytes : {40000, 4, 17640, 90000}) {
+        const int want = reference.Render(expected.data(), bytes, nullptr);
+        int got = -1;
+        long refused = -1;
+        EXPECT_TRUE(RunsWithoutMemory([&] { got = player.Render(heard.data(), bytes, levels.data()); }, &refused));
+        EXPECT_EQ(refused, 0);
+        ASSERT_EQ(got, want) << bytes;
+        EXPECT_EQ(std::memcmp(heard.data(), expected.data(), size_t(want) * 4), 0) << bytes;
+    }
+    int state = -1, rendered = -1;
+    EXPECT_TRUE(RunsWithoutMemory([&] {
+        ModulePlayer starved(image.data(), image.size(), 44100, 1, 1, 1);
+        state = starved.state;
+        rendered = starved.Render(heard.data(), 400, nullptr);
+    }));
+    EXPECT_EQ(state, ModulePlayer::StateCreated);
+    EXPECT_EQ(rendered, 0);
 }

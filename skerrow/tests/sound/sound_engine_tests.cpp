@@ -12,6 +12,7 @@
 
 #include "platform/dsound/dsound_testing.h"
 #include "skerrow/Src/Sound/ModulePlayer.h"
+#include "skerrow/tests/allocation_failure_support.h"
 #include "skerrow/tests/sound/s3m_writer_support.h"
 
 namespace {
@@ -330,4 +331,25 @@ TEST(SoundEngineLive, StartAndStopWhileTheTimerFills)
         ASSERT_EQ(StopModule(), 0);
     }
     ReleaseSoundEngine();
+}
+
+// Music there is no memory for is no music: PlayModule says so with its code and last-error
+// text instead of throwing, leaves nothing behind, and the next module plays. Once playing, the
+// fills of the timer thread ask for no memory at all.
+TEST_F(SoundEngineTest, MusicWithoutMemoryIsNoMusic)
+{
+    auto image = s3mtest::Write(Tune(2));
+    int code = 0;
+    long refused = 0;
+    EXPECT_TRUE(RunsWithoutMemory([&] { code = PlayModule(image.data(), image.size()); }, &refused));
+    EXPECT_EQ(code, 1);
+    EXPECT_GT(refused, 0);
+    EXPECT_STREQ(GetSoundError(), "Error loading module");
+    ASSERT_EQ(PlayModule(image.data(), image.size()), 0);
+    for (int i = 0; i < 12; ++i) {
+        Mix(2205);
+        EXPECT_TRUE(RunsWithoutMemory([] { StreamFill(); }, &refused));
+        EXPECT_EQ(refused, 0);
+    }
+    EXPECT_EQ(StopModule(), 0);
 }
