@@ -168,12 +168,28 @@ void ZoomCameraStep(int direction)
         CameraTarget.y += move.y;
         CameraTarget.z += move.z;
     }
-    if (CameraEye.y < CAMERA_MIN_EYE_HEIGHT) {
+    if (CameraEye.y < FieldCamera.MinEyeHeight) {
         CameraEye = oldEye;
         CameraTarget = oldTarget;
         return;
     }
     SettleCameraMove(oldEye, oldTarget);
+}
+
+bool MoveCameraEyeHeight(float by)
+{
+    const FieldCameraState& b = FieldCamera;
+    float to = CameraEye.y + by;
+    if (by < 0.f) {
+        // An eye already at the floor (or below it, put there before the floor was set) stays.
+        if (!(CameraEye.y > b.MinEyeHeight)) return false;
+        to = std::max(to, b.MinEyeHeight);
+    } else if (b.Bounded) {
+        if (!(CameraEye.y < b.MaxEyeHeight)) return false;
+        to = std::min(to, b.MaxEyeHeight);
+    }
+    if (!std::isfinite(to)) return false;
+    return MoveCameraWithin([&] { CameraEye.y = to; });
 }
 
 bool PanCamera(int code)

@@ -15,10 +15,13 @@ struct FieldCameraState {
     float FieldLength = 3200.0f;
     float FieldWidth = 1600.0f;
 
-    // The bounds below hold only once a screen that plays on the field switches them on (the
-    // match, in its own units). Within them the look-at point stays over the field (x 0 to
-    // FieldLength, z 0 to FieldWidth) and no higher than MaxTargetHeight; the eye stays between
-    // MinEyeHeight and MaxEyeHeight above the ground and, on the ground, within the eye's box
+    // The camera's limits, all of them here: a screen that plays on the field sets them in its
+    // own units (the match, SetPitchCameraBounds) and nothing else holds a limit of its own.
+    // MinEyeHeight is the eye's floor for the zoom and the eye-height moves at any time; the rest
+    // hold only once the screen switches them on (Bounded). Within them the look-at point stays
+    // over the field (x 0 to FieldLength, z 0 to FieldWidth) and no higher than MaxTargetHeight;
+    // the eye stays between MinEyeHeight and MaxEyeHeight above the ground and, on the ground,
+    // within the eye's box
     // (EyeMinX to EyeMaxX, EyeMinZ to EyeMaxZ: the open space the scenery leaves around the
     // field, see FitEyeBoundsToScenery; unbounded until fitted); the eye-to-target distance, the
     // zoom, stays between MinDistance and MaxDistance; and the view never tilts further than
@@ -47,11 +50,12 @@ struct FieldCameraState {
 };
 extern FieldCameraState FieldCamera;
 
-// The eye never goes lower than this: a zoom step that would take it lower is undone.
-constexpr float CAMERA_MIN_EYE_HEIGHT = 5.0f;
-
-// Non-zero direction: one step towards the target; zero: one step away.
+// Non-zero direction: one step towards the target; zero: one step away. A step that would take
+// the eye below FieldCamera.MinEyeHeight, or out of the bounds, is undone.
 void ZoomCameraStep(int direction);
+// The eye alone up (by > 0) or down by `by`, stopping at the floor or the ceiling (MaxEyeHeight,
+// while bounded); a move the other bounds refuse is undone. True when the eye moved.
+bool MoveCameraEyeHeight(float by);
 // 8 forward, 2 back, 6 right, 4 left along the ground; other codes do nothing. True when the
 // camera moved (false for other codes, and for a pan the bounds refuse).
 bool PanCamera(int code);

@@ -7,6 +7,9 @@
 // Flag bit of an instance that gives way to the camera's eye: it is left undrawn while it stands
 // close in front of the eye, between the eye and what it looks at (Scene.h, EyeClearance).
 constexpr uint32_t INSTANCE_FLAG_GIVES_WAY_TO_EYE = 32;
+// Flag bit of a small mark (a path dot, a kick arrow) that shows no larger near the eye than it
+// does a little way off (Scene.h, MarkFullSizeDistance).
+constexpr uint32_t INSTANCE_FLAG_NO_LARGER_NEAR_EYE = 64;
 
 // The instance of an index, or null outside 0..2499 (or before the application object exists).
 ModelInstance* InstanceAt(int index);

@@ -22,6 +22,7 @@ D3DVECTOR PreviousEye{0, 0, 0}, LastSortTarget{-5789.17f, 789.19f, -17789.17f};
 bool CameraMoved = false;
 int32_t InstanceLimit = INSTANCE_COUNT;
 float EyeClearance = 0.f;
+float MarkFullSizeDistance = 0.f;
 
 namespace {
 constexpr float PI = 3.14159265358979f;
@@ -102,6 +103,17 @@ bool GivesWayToEye(const ModelInstance& m, const D3DVECTOR& eye, const D3DVECTOR
     const D3DXVECTOR3 toCentre{centre.x - eye.x, centre.y - eye.y, centre.z - eye.z};
     const float depth = D3DXVec3Dot(&toCentre, &view);
     return depth + radius > 0.f && depth + radius < far && D3DXVec3Length(&toCentre) - radius < EyeClearance;
+}
+
+float MarkScaleNearEye(const ModelInstance& m, const D3DVECTOR& eye)
+{
+    if (!(m.Flags & INSTANCE_FLAG_NO_LARGER_NEAR_EYE) || !(MarkFullSizeDistance > 0.f)) return 1.f;
+    // A mark's size on the screen grows as its distance shrinks, without bound: under a low eye
+    // the dots at its feet would be drawn many times the size of those it looks at.
+    const float dx = m.Position.x - eye.x, dy = m.Position.y - eye.y, dz = m.Position.z - eye.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(distance < MarkFullSizeDistance)) return 1.f;
+    return distance / MarkFullSizeDistance;
 }
 
 void ExtractFrustumPlanes(FrustumPlane* planes, const D3DMATRIX& m, bool normalise)
@@ -245,10 +257,18 @@ void DrawRenderList()
             device->SetTexture(0, hasTexture ? TheApp.MeshTable[wanted]->Texture0() : nullptr);
             g_currentMesh = wanted;
         }
+        // A mark near the eye is drawn shrunk about its own origin (where it is placed) for this
+        // frame only: its placement stays as it is.
+        const float shrink = MarkScaleNearEye(*m, CameraEye);
+        const D3DMATRIX placed = m->WorldMatrix;
+        if (shrink < 1.f)
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 3; ++column) m->WorldMatrix.m[row][column] *= shrink;
         device->SetTransform(D3DTS_WORLD, &m->WorldMatrix);
         if (mesh->Materials && mesh->MaterialCount > 0) device->SetMaterial(&mesh->Materials[0]);
         m->LevelOfDetail = 0;
         DrawInstance(*m);
+        m->WorldMatrix = placed;
     }
     if (TheApp.DeviceCaps.MaxTextureBlendStages > 1) device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 }

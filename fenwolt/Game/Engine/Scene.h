@@ -25,6 +25,12 @@ extern int32_t InstanceLimit;
 extern float EyeClearance;
 // Whether the instance, by the rule above, is left out of a frame drawn from this camera.
 bool GivesWayToEye(const ModelInstance& instance, const D3DVECTOR& eye, const D3DVECTOR& target);
+// Nearer the eye than this, in the scene's units, a mark that shows no larger near it
+// (INSTANCE_FLAG_NO_LARGER_NEAR_EYE) is drawn smaller in proportion to its distance, so that it
+// looks as large as it would at this distance and no larger. 0: marks are drawn at their size.
+extern float MarkFullSizeDistance;
+// The scale (0 to 1) a mark is drawn at from this eye by the rule above; 1 for any other instance.
+float MarkScaleNearEye(const ModelInstance& instance, const D3DVECTOR& eye);
 
 // Returns 1 (nothing drawn) while the screen is not ready, else 0.
 int DrawScene();

@@ -32,14 +32,14 @@ constexpr float SPIN_SLOW_DISTANCE = 19.0f;
 constexpr float THROW_IN_ARC = 2.0f;
 constexpr int32_t BEND_WINDOW = 25;
 constexpr float BEND_FULL_WINDOW_DISTANCE = 24.0f;
-// Halvings of a step that find where its course meets a goal line: more than a float's worth.
+// Halvings of a piece of the course that find where it meets a line: more than a float's worth.
 constexpr int32_t CROSSING_SEARCH_STEPS = 32;
-// Ground length of the straight pieces the course is followed in when it is tested against the
-// goal frame: well under a post's 0.12 and the ball's 0.26, and short enough that the curve of
-// the loft and the bend departs from a piece by far less than a hair.
-constexpr float FRAME_SWEEP_PIECE = 0.05f;
+// Ground length of the straight pieces a step's course is followed in when it is tested against
+// the lines and the goal frame: well under a post's 0.12 and the ball's 0.26, and short enough
+// that the curve of the loft and the bend departs from a piece by far less than a hair.
+constexpr float COURSE_SWEEP_PIECE = 0.05f;
 // A step of any length within reason (200 units) is followed in such pieces.
-constexpr int32_t FRAME_SWEEP_MOST_PIECES = 4000;
+constexpr int32_t COURSE_SWEEP_MOST_PIECES = 4000;
 
 // Any component that is not a number is replaced by the fallback's.
 D3DVECTOR Sanitised(const D3DVECTOR& v, const D3DVECTOR& fallback)
@@ -179,27 +179,49 @@ bool OverAGoalLine(const D3DVECTOR& p)
     return where == BALL_OVER_LOW_GOAL_LINE || where == BALL_OVER_HIGH_GOAL_LINE;
 }
 
-// A step from the pitch whose course ends over a goal line crosses it on the way: where, found by
-// halving the step's stretch of track, is the first point of the course over the line. There the
-// ball's height and its place between the posts decide a goal, whatever step the match runs at.
-bool FindGoalLineCrossing(const D3DVECTOR& from, const D3DVECTOR& end, const GroundTrack& track, float travel,
-                          D3DVECTOR& crossing, float& at)
+// How many of the short pieces a step's course is followed in.
+int32_t SweepPieces(float travel)
 {
-    if (ClassifyPosition(from) != BALL_IN_PLAY || !OverAGoalLine(end)) return false;
-    crossing = end;
-    float before = 0.f, after = travel;
-    for (int32_t i = 0; i < CROSSING_SEARCH_STEPS; ++i) {
-        const float s = (before + after) * 0.5f;
-        const D3DVECTOR p = CoursePoint(track.At(s));
-        if (OverAGoalLine(p)) {
-            after = s;
-            crossing = p;
-        } else {
-            before = s;
+    const float wanted = std::ceil(travel / COURSE_SWEEP_PIECE);
+    if (wanted >= (float)COURSE_SWEEP_MOST_PIECES) return COURSE_SWEEP_MOST_PIECES;
+    return wanted > 1.f ? (int32_t)wanted : 1;
+}
+
+// Where this step's course first goes over a line from the pitch, a touchline or a goal line: the
+// course followed from where the ball is in short pieces, and the piece that leaves the pitch
+// halved down to its first point over the line. A lofted or bent course can go out in the air and
+// swing back onto the pitch within one long step (a stall of the game); the ball is out all the
+// same, there, as it is at any step. A course that starts off the pitch (a throw-in) counts from
+// where it has come on.
+bool FindLineCrossing(const D3DVECTOR& from, const GroundTrack& track, float travel, D3DVECTOR& crossing, float& at)
+{
+    bool onPitch = ClassifyPosition(from) == BALL_IN_PLAY;
+    const int32_t pieces = SweepPieces(travel);
+    float sa = 0.f;
+    for (int32_t i = 1; i <= pieces; ++i) {
+        const float sb = i == pieces ? travel : travel * (float)i / (float)pieces;
+        const D3DVECTOR b = CoursePoint(track.At(sb));
+        if (ClassifyPosition(b) == BALL_IN_PLAY) {
+            onPitch = true;
+        } else if (onPitch) {
+            crossing = b;
+            float before = sa, after = sb;
+            for (int32_t k = 0; k < CROSSING_SEARCH_STEPS; ++k) {
+                const float s = (before + after) * 0.5f;
+                const D3DVECTOR p = CoursePoint(track.At(s));
+                if (ClassifyPosition(p) != BALL_IN_PLAY) {
+                    after = s;
+                    crossing = p;
+                } else {
+                    before = s;
+                }
+            }
+            at = after;
+            return true;
         }
+        sa = sb;
     }
-    at = after;
-    return true;
+    return false;
 }
 
 // Where on this step's course the ball first meets a post or the crossbar: the course followed
@@ -215,15 +237,10 @@ bool FindGoalFrameContactOnCourse(const D3DVECTOR& from, const GroundTrack& trac
     const float slope = HALF_PI *
         (std::fabs(TheBall.loft) + std::fabs(TheBall.bendX) + std::fabs(TheBall.bendZ) + THROW_IN_ARC) /
         std::fmax(total, 0.001f);
-    if (!GoalFrameWithinReach(ends, 3, travel * slope + FRAME_SWEEP_PIECE)) return false;
+    if (!GoalFrameWithinReach(ends, 3, travel * slope + COURSE_SWEEP_PIECE)) return false;
 
     // A step of no sensible length is followed in as many pieces as a long one.
-    int32_t pieces = 1;
-    const float wanted = std::ceil(travel / FRAME_SWEEP_PIECE);
-    if (wanted >= (float)FRAME_SWEEP_MOST_PIECES)
-        pieces = FRAME_SWEEP_MOST_PIECES;
-    else if (wanted > 1.f)
-        pieces = (int32_t)wanted;
+    const int32_t pieces = SweepPieces(travel);
     D3DVECTOR a = from;
     float sa = 0.f;
     for (int32_t i = 1; i <= pieces; ++i) {
@@ -478,11 +495,11 @@ void UpdateBall()
     const D3DVECTOR end = CoursePoint(track.At(travel));
     const bool last = reaches || Vec3EqualXZ(end, TheBall.destination);
 
-    // The course meets a goal line on this step: the referee rules where it meets it, not where
+    // The course goes over a line on this step: the referee rules where it goes over, not where
     // the step happens to end (the last step lays the ball on the ground, in the net or not).
     D3DVECTOR crossing{};
     float crossingAt = 0.f;
-    const bool crosses = FindGoalLineCrossing(ball->Position, end, track, travel, crossing, crossingAt);
+    const bool crosses = FindLineCrossing(ball->Position, track, travel, crossing, crossingAt);
 
     // The goal frame: a ball that meets a post or the bar on this step's course, before it
     // crosses a line if it does, rebounds from where it met it, whichever step the match runs at.
@@ -508,9 +525,17 @@ void UpdateBall()
     if (crosses) {
         goal = GoalMouthAt(crossing);
         if (!goal) {
-            // Over the bar or wide of the posts: out of play there, whatever follows.
+            // Over a touchline, over the bar or wide of the posts: out of play there, whatever
+            // follows.
             EndFlightAt(*ball, crossing);
             CheckBallOut();
+            return;
+        }
+        if (!OverAGoalLine(end)) {
+            // In between the posts and under the bar, though the course would swing back out
+            // before the step ends: the net holds the ball where it went in.
+            EndFlightAt(*ball, crossing);
+            CheckGoal(goal);
             return;
         }
     }

@@ -14,11 +14,12 @@ using namespace matchscreen;
 
 D3DVECTOR WantedCameraEye{0, 0, 0}, WantedCameraTarget{0, 0, 0};
 
-// The field camera's bounds in the match's units: the look-at point over the pitch and its
-// margins (twice the centre spot), at most a lofted ball's height; the eye no lower than the
-// eye-height keys take it and no higher than the whole pitch needs; a zoom from close up to the
-// whole pitch; and a view no steeper than 70 degrees, so that an eye close over a player does not
-// swing round him as he moves.
+// The match camera's one set of limits, which every camera key, preset and ease keeps to: the
+// look-at point over the pitch and its margins (twice the centre spot), at most a lofted ball's
+// height; the eye no lower than 2.0, under the lowest of the match's own views (2.7 over the
+// pitch) so that the zoom and the eye-height keys still go down from there, and no higher than
+// the whole pitch needs; a zoom from close up to the whole pitch; and a view no steeper than 70
+// degrees, so that an eye close over a player does not swing round him as he moves.
 void matchscreen::SetPitchCameraBounds()
 {
     FieldCamera.FieldLength = 2.0f * CENTRE_X;

@@ -274,12 +274,11 @@ bool OnCameraKey(uint32_t key)
         PanCamera(int(key - VK_NUMPAD0));
         KeepCameraLookingWhereItIs();
         return true;
+    // The eye-height keys go as far as the camera's floor or ceiling and no further.
     case VK_NUMPAD1:
-    case VK_SUBTRACT:
-        if (CameraEye.y > 3.0f) CameraEye.y -= 1.0f;
-        break;
+    case VK_SUBTRACT: MoveCameraEyeHeight(-1.0f); break;
     case VK_NUMPAD3:
-    case VK_ADD: CameraEye.y += 1.0f; break;
+    case VK_ADD: MoveCameraEyeHeight(1.0f); break;
     case VK_NUMPAD7: OrbitEyeAroundTargetBy(0, MatchStepSeconds()); break;
     case VK_NUMPAD9: OrbitEyeAroundTargetBy(1, MatchStepSeconds()); break;
     case VK_DIVIDE: OrbitTargetAroundEyeBy(0, MatchStepSeconds()); break;
@@ -287,8 +286,8 @@ bool OnCameraKey(uint32_t key)
     case VK_NUMPAD5: return true;
     default: return false;
     }
-    // The eye-height keys move the eye on their own: like the field camera's moves, a press that
-    // would take the camera out of its bounds does nothing.
+    // Every move keeps the camera within its bounds on its own; this brings back a camera that
+    // was outside them before the press.
     SettleCameraMove(oldEye, oldTarget);
     KeepCameraWhereItIs();
     return true;

@@ -109,6 +109,13 @@ int32_t Translucent(int32_t model)
     return model;
 }
 
+// Path dots and kick arrows show no larger near the eye than a little way off (Scene.h).
+int32_t NoLargerNearEye(int32_t model)
+{
+    if (ModelInstance* m = InstanceAt(model)) m->Flags |= INSTANCE_FLAG_NO_LARGER_NEAR_EYE;
+    return model;
+}
+
 // The pieces that stand up on the pitch and move (the footballers, their number boards, the
 // arrows over them and the ball) give way to the camera's eye: close in front of it, between it
 // and what it looks at, one of them would fill the picture.
@@ -138,6 +145,9 @@ void LoadMatchScene()
     SetPitchCameraBounds();
     // Nearer than this, a footballer fills a twentieth of the picture or more.
     EyeClearance = 4.5f;
+    // The nearest the match's own views stand from the player they look at (behind him, 10 back):
+    // a path dot or a kick arrow nearer the eye than that looks no larger than one beside him.
+    MarkFullSizeDistance = 10.0f;
     Options.textureQuality = 0;
     TextureQuality = 0;
     FieldOfView = PI / 4.f;
@@ -257,13 +267,13 @@ void LoadMatchScene()
         for (int32_t i = 0; i < PATH_DOTS; ++i) {
             PathDotModels[slot][i] = MakeInstance("xdata\\squarecf.x", "textures\\markerm.tga", CENTRE_X, MARKER_HEIGHT,
                                                   CENTRE_Z, 0.f, 0.5f);
-            Translucent(PathDotModels[slot][i]);
+            NoLargerNearEye(Translucent(PathDotModels[slot][i]));
             Hide(PathDotModels[slot][i]);
         }
     for (int32_t i = 0; i < KICK_ARROWS; ++i) {
         KickArrowModels[i] =
             MakeInstance("xdata\\arrowh.x", "textures\\markermp.tga", CENTRE_X, BALL_REST_HEIGHT, CENTRE_Z, 0.f, 0.25f);
-        Translucent(KickArrowModels[i]);
+        NoLargerNearEye(Translucent(KickArrowModels[i]));
         Hide(KickArrowModels[i]);
     }
     DotTextures[0] = FindOrLoadTexture("textures\\shadow.tga");

@@ -3,7 +3,8 @@
 // post is out of play (a goal kick, or a corner when a defender touched it last), under the bar
 // between the posts is a goal - and a ball whose course meets a post or the crossbar before the
 // line rebounds from it; all at every frame step a match runs with, whichever step the line or
-// the frame is met on, the last one included.
+// the frame is met on, the last one included. A lofted, bent course that goes over a touchline or
+// a goal line in the air is ruled where it went over, however long the step that carries it back.
 #include "fenwolt/tests/match/match_screen_support.h"
 
 #include "fenwolt/Game/Match/MatchHelpers.h"
@@ -493,6 +494,60 @@ TEST_F(GoalLineTest, TheFrameTheScenePlacedIsTouchedAtItsPostsAndBar)
     for (const Spot& s : clear) {
         ball->Position = D3DVECTOR{s.x, s.y, s.z};
         EXPECT_FALSE(CheckGoalFrameHit()) << s.x << ", " << s.y << ", " << s.z;
+    }
+}
+
+// Lofted, bent courses that go over a line in the air and swing back onto the pitch, played at
+// every step a match runs with and at the long steps of a stall, up to a whole second in one step:
+// the ball is out where it first went over (a throw-in taken there), out over the goal line wide
+// of the goal (a goal kick), or in the net between the posts (a goal), as at the shortest step.
+TEST_F(GoalLineTest, ACourseOverALineInTheAirIsRuledWhereItWentOverWhateverTheStep)
+{
+    const float steps[] = {1.f / 60.f, 0.02f, 1.f / 30.f, 0.04f, 0.05f, 0.25f, 0.5f, 1.0f};
+    const float r = radius_;
+    // Along the high-z touchline, swinging out over it: over it at about (24.2, 1.4, 79.4).
+    const Shot alongTouchline{
+        D3DVECTOR{20.f, BALL_REST_HEIGHT, 78.f}, D3DVECTOR{40.f, BALL_REST_HEIGHT, 78.5f}, 4.f, 0.f, -4.f, 0};
+    const Course course = CourseOf(alongTouchline);
+    float over = -1.f;
+    for (float s = 0.f; s <= course.Length() && over < 0.f; s += FINE)
+        if (course.At(s).z + r >= TOUCHLINE_HIGH_Z) over = s;
+    ASSERT_GT(over, 0.f);
+    const D3DVECTOR out = course.At(over);
+    ASSERT_NEAR(out.x, 24.2f, 0.05f);
+    ASSERT_NEAR(out.y, 1.42f, 0.02f);
+    ASSERT_LT(course.At(course.Length()).z + r, TOUCHLINE_HIGH_Z) << "it ends on the pitch";
+    // Toward the high-x goal line well wide of the goal, high, swinging out over it.
+    const Shot wide{
+        D3DVECTOR{104.f, BALL_REST_HEIGHT, 15.f}, D3DVECTOR{110.f, BALL_REST_HEIGHT, 25.f}, 6.f, -12.f, 0.f, 0};
+    // Low across the mouth of the high-x goal, swinging in over the line and back.
+    const Shot mouth{
+        D3DVECTOR{106.f, BALL_REST_HEIGHT, 42.f}, D3DVECTOR{110.f, BALL_REST_HEIGHT, 46.f}, 1.f, -10.f, 0.f, 0};
+    const AtTheLine wideAt = Judge(wide);
+    ASSERT_TRUE(wideAt == AtTheLine::OverTheBar || wideAt == AtTheLine::WideOfAPost);
+    ASSERT_EQ(Judge(mouth), AtTheLine::InTheMouth);
+
+    for (const float step : steps) {
+        Result t = Play(0, alongTouchline, 1, step);
+        EXPECT_EQ(t.stop, STOP_THROW_IN) << Describe(alongTouchline, step, t);
+        EXPECT_EQ(t.restartSide, 1) << "the side that did not touch it last; " << Describe(alongTouchline, step, t);
+        EXPECT_FALSE(t.flying);
+        EXPECT_NEAR(t.ball.x, out.x, 0.02f) << "taken where it went over; " << Describe(alongTouchline, step, t);
+        EXPECT_NEAR(t.ball.z, out.z, 0.02f) << "taken where it went over; " << Describe(alongTouchline, step, t);
+        EXPECT_NEAR(RestartSpot.x, out.x, 0.02f) << "step " << step;
+        EXPECT_NEAR(RestartSpot.z, out.z, 0.02f) << "step " << step;
+
+        const Result w = Play(0, wide, 1, step);
+        EXPECT_FALSE(w.goal) << Describe(wide, step, w);
+        EXPECT_EQ(w.stop, STOP_GOAL_KICK) << Describe(wide, step, w);
+        EXPECT_EQ(w.restartSide, 1) << Describe(wide, step, w);
+        EXPECT_EQ(w.rebounds, 0) << Describe(wide, step, w);
+
+        const Result m = Play(0, mouth, 1, step);
+        EXPECT_TRUE(m.goal) << Describe(mouth, step, m);
+        EXPECT_EQ(m.stop, STOP_GOAL) << Describe(mouth, step, m);
+        EXPECT_EQ(TeamGoals[0], 1) << Describe(mouth, step, m);
+        EXPECT_EQ(m.rebounds, 0) << Describe(mouth, step, m);
     }
 }
 

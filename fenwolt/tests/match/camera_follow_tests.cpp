@@ -462,6 +462,62 @@ TEST_F(MatchCameraTest, TheCameraKeysCannotTakeTheCameraOutOfItsBounds)
     }
 }
 
+// Every keypad key in every view a manager reaches: with the beginners camera on and off, switched
+// off by S, with the pitch level view, with the selected player centred, behind a player selected
+// by his key and from an arrow key's heading. The first press moves the camera (the eye, or the
+// look-at point for the keys that turn it about the eye), and four hundred presses keep it within
+// the match's bounds. The low views stand 2.7 or 3.0 over the pitch, under the field camera's
+// own floor of 5.0 but over the match's.
+TEST_F(MatchCameraTest, EveryCameraKeyMovesTheCameraInEveryView)
+{
+    struct View {
+        const char* name;
+        bool beginners;
+        std::vector<uint32_t> keys;  // pressed after the match starts, the camera settled after each
+    };
+    const View views[] = {
+        {"beginners camera on", true, {}},
+        {"beginners camera off", false, {}},
+        {"switched off by S", true, {'S'}},
+        {"pitch level view, a player selected", false, {'T', '5'}},
+        {"selected player centred", false, {'F', 'N'}},
+        {"behind a player selected by key", false, {'0'}},
+        {"behind a player, beginners camera", true, {'7'}},
+        {"an arrow key's heading", false, {VK_UP}},
+        {"an arrow key's heading, beginners camera", true, {VK_LEFT}},
+    };
+    const uint32_t keys[] = {VK_NUMPAD0, VK_DECIMAL, VK_NUMPAD8,  VK_NUMPAD2, VK_NUMPAD6, VK_NUMPAD4, VK_NUMPAD3,
+                             VK_ADD,     VK_NUMPAD1, VK_SUBTRACT, VK_NUMPAD7, VK_NUMPAD9, VK_DIVIDE,  VK_MULTIPLY};
+    for (const View& view : views) {
+        MatchOptions o;
+        o.beginnersCamera = view.beginners;
+        StartMatch(o);
+        MouseAt(400, 300);
+        Frame(kStep);  // the orbit keys turn by the frame time
+        Settle(kStep);
+        for (uint32_t key : view.keys) {
+            Key(key);
+            Settle(kStep);
+        }
+        ASSERT_EQ(CameraFault(), "") << view.name;
+        const D3DVECTOR eye = CameraEye, target = CameraTarget;
+        std::printf("[          ] %-42s eye %.2f over the pitch, %.2f from what it looks at\n", view.name, eye.y,
+                    SpaceDistance(eye, target));
+        for (uint32_t key : keys) {
+            CameraEye = WantedCameraEye = eye;
+            CameraTarget = WantedCameraTarget = target;
+            Key(key);
+            const bool turnsTheView = key == VK_DIVIDE || key == VK_MULTIPLY;
+            EXPECT_GT(SpaceDistance(turnsTheView ? CameraTarget : CameraEye, turnsTheView ? target : eye), 0.1f)
+                << view.name << ", key " << key << ": the camera did not move";
+            for (int press = 0; press < 400; ++press) {
+                Key(key);
+                ASSERT_EQ(CameraFault(), "") << view.name << ", key " << key << ", press " << press;
+            }
+        }
+    }
+}
+
 // Each keypad key from one camera over the centre spot, looking along +z (+x on the screen's
 // right): it moves the eye, the look-at point or both the way its key says, by the size it says.
 TEST_F(MatchCameraTest, EachCameraKeyMovesTheCameraItsOwnWay)

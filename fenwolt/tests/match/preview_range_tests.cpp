@@ -12,12 +12,18 @@
 #include "fenwolt/Game/Match/MatchScreen.h"
 #include "fenwolt/Game/Match/Previews.h"
 #include "fenwolt/Game/Match/TurnEngine.h"
+#include "fenwolt/Game/Engine/Scene.h"
 #include "fenwolt/Game/Engine/Sprites.h"
+#include "platform/tests/support/headless_device.h"
+#include "platform/win32/platform_internal.h"
 #include "platform/tests/support/test_requirements.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 using namespace matchdrive;
 
@@ -368,6 +374,76 @@ TEST_F(PreviewTest, TheSkyTurnsWithTheFrameTimeAndTheBallArrowFollowsTheBall)
     EXPECT_FLOAT_EQ(arrow->Position.x, 33.f);
     ShowBallArrow(false);
     EXPECT_EQ(arrow->Visible, 0);
+}
+
+// A run towards a low eye, seen as an arrow key shows it (11 from the player, 2.7 over the pitch):
+// drawn on the device, each dot alone, the dots that lie 5 and 6 in front of the eye are as wide
+// in the picture as the one beside the player, not twice as wide.
+TEST(PreviewPicture, DotsNearALowEyeLookAsTheDotsItLooksAt)
+{
+    MatchApp app;
+    if (!app.Open(true)) SKIP_WITHOUT("a GL device") << app.error;
+    StartMatch(MatchOptions{});
+    KickOffPending = 0;
+    TurnPhase = PHASE_HOME_PLANS;
+    SelectedPlayer = 9;
+    for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+        ModelInstance* m = PlayerModel(p);
+        m->Position = p == 2 ? D3DVECTOR{30.f, 0.f, 20.f} : D3DVECTOR{5.f + 4.f * (float)p, 0.f, 70.f};
+        m->Rotation.y = PI / 2.f;  // facing -x, down the run
+        m->MatrixValid = 0;
+        MatchPlayers[p].moveTarget = m->Position;
+    }
+    MatchPlayers[2].moveTarget = D3DVECTOR{10.f, 0.f, 20.f};  // 20 dots one apart: dot i at x 30 - i
+    ShowMoveRange(false);
+    CameraEye = WantedCameraEye = D3DVECTOR{19.f, 2.7f, 20.f};
+    CameraTarget = WantedCameraTarget = D3DVECTOR{30.f, 0.f, 20.f};
+    auto grab = [](std::vector<uint8_t>& rgb) {
+        ForceSceneRebuild();
+        TheApp.RenderFrame();
+        int width = 0, height = 0;
+        const bool read = ReadFrame(TheApp.Device, width, height, rgb);
+        TheApp.Device->Present(nullptr, nullptr, nullptr, nullptr);
+        return read && width == 800 && height == 600;
+    };
+    auto showOnly = [](int32_t dot) {
+        for (int32_t i = 0; i < PATH_DOTS; ++i) SetInstanceVisible(PathDotModels[2][i], i == dot);
+    };
+    showOnly(-1);
+    std::vector<uint8_t> pitch;
+    ASSERT_TRUE(grab(pitch));
+    // The widest row of the pixels the dot changes.
+    auto widthOf = [&](int32_t dot) {
+        showOnly(dot);
+        std::vector<uint8_t> rgb;
+        EXPECT_TRUE(grab(rgb));
+        if (dot == 6)
+            PlatformWriteRgbPng((std::filesystem::path(BUILD_ROOT) / "preview_dots_low_eye.png").string(), 800, 600,
+                                rgb);
+        int widest = 0;
+        for (int y = 0; y < 600 && rgb.size() == pitch.size(); ++y) {
+            int first = 800, last = -1;
+            for (int x = 0; x < 800; ++x) {
+                const uint8_t* a = &rgb[(static_cast<size_t>(y) * 800 + x) * 3];
+                const uint8_t* b = &pitch[(static_cast<size_t>(y) * 800 + x) * 3];
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) {
+                    first = std::min(first, x);
+                    last = x;
+                }
+            }
+            widest = std::max(widest, last - first + 1);
+        }
+        return widest;
+    };
+    const int beside = widthOf(1);
+    ASSERT_GT(beside, 10) << "the dot beside the player is in the picture";
+    for (int32_t dot : {5, 6}) {
+        const int near = widthOf(dot);
+        std::printf("[          ] the dot %d in front of the eye is %d pixels wide, the one beside the player %d\n",
+                    11 - dot, near, beside);
+        EXPECT_LE(near, beside * 5 / 4) << "dot " << dot;
+        EXPECT_GE(near, beside * 3 / 4) << "dot " << dot;
+    }
 }
 
 }  // namespace
