@@ -63,6 +63,15 @@ std::string TimeForLabel(const char* timeText)
     return s;
 }
 
+// A record whose fields did not fill its file exactly is not written: the slot keeps what it held
+// rather than a file that would never load.
+bool RefuseUnwholeImage(const char* name, WriteFault* why)
+{
+    DebugOutPair("Saved file not written, its fields do not fill it:", name);
+    if (why) *why = WriteFault::Other;
+    return false;
+}
+
 using StatePtr = std::unique_ptr<SavedGameState, void (*)(SavedGameState*)>;
 
 StatePtr NewState() { return StatePtr(NewSavedGameState(), DeleteSavedGameState); }
@@ -113,9 +122,9 @@ bool SaveGame(int32_t slot, WriteFault* why)
     StatePtr state = NewState();
     CaptureSavedGame(*state, slot, time);
     auto file = std::make_unique<SavedGameFile>();
-    EncodeSavedGame(*state, *file);
     char name[32];
     SlotFileName(name, slot, "sav");
+    if (!EncodeSavedGame(*state, *file)) return RefuseUnwholeImage(name, why);
     return ReplaceFileWhole(name, file->bytes, SavedGameFile::kSize, why);
 }
 
@@ -167,9 +176,9 @@ bool SaveTeam(int32_t slot, WriteFault* why)
     team.squad = TeamStaging.squad;
     team.kitChoice = TeamStaging.kitChoice;
     uint8_t bytes[TeamFile::kSize];
-    EncodeTeamFile(team, bytes);
     char name[32];
     SlotFileName(name, slot, "tem");
+    if (!EncodeTeamFile(team, bytes)) return RefuseUnwholeImage(name, why);
     return ReplaceFileWhole(name, bytes, sizeof bytes, why);
 }
 
