@@ -302,3 +302,20 @@ TEST_F(FailedSaves, AFolderInTheWayOfTheNewFileIsAFileThatCouldNotBeWritten)
     EXPECT_TRUE(std::filesystem::is_directory(inside));
     PressOk();
 }
+
+// A failed save into a slot whose file is damaged keeps that file, and the box says so.
+TEST_F(FailedSaves, ASlotWithADamagedFileKeepsIt)
+{
+    std::ofstream("saves/sav3.sav", std::ios::binary) << "not a game";
+    SetScreen(ScreenId::StartMenu);
+    OpenPopupScreen(ScreenId::SystemMenu);
+    {
+        ReadOnlyFolder readOnly("saves");
+        ClickSprite(SYSMENU_FIRST_SLOT + 3);
+    }
+    ExpectBox("The game was not saved.", "There is no permission to write it.", "The slot keeps its damaged file.",
+              SYSMENU_FIRST_SLOT + 3);
+    EXPECT_EQ(FileBytes("saves/sav3.sav"), "not a game");
+    PressOk();
+    ClosePopupScreen();
+}

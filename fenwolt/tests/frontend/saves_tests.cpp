@@ -2,6 +2,7 @@
 // short, long, damaged or hostile, which change nothing, and the slot lists as they are drawn.
 #include "fenwolt/Game/FrontEnd/FileReplace.h"
 #include "fenwolt/Game/FrontEnd/Competition.h"
+#include "fenwolt/Game/FrontEnd/ConfirmBox.h"
 #include "fenwolt/Game/FrontEnd/League.h"
 #include "fenwolt/Game/FrontEnd/Saves.h"
 #include "fenwolt/Game/GameApp.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -573,11 +575,12 @@ TEST_F(SaveSlots, SlotLabelsShowTheModeAndTheTimeAndFreeSlots)
     EXPECT_EQ(std::string(SlotLabels[9]).rfind("LGE ", 0), 0u);
     for (int s = 1; s < 9; ++s) {
         EXPECT_EQ(SlotUsed[s], 0);
+        EXPECT_EQ(SlotDamaged[s], 0) << "no file is no damaged file";
         EXPECT_STREQ(SlotLabels[s], "--- ----------");
     }
 }
 
-TEST_F(SaveSlots, ShortLongAndHostileFilesChangeNothingAndShowAsFree)
+TEST_F(SaveSlots, ShortLongAndHostileFilesChangeNothingAndShowAsDamaged)
 {
     ASSERT_TRUE(SaveGame(2));
     const Bytes good = FileBytes(SaveFile(2));
@@ -589,7 +592,8 @@ TEST_F(SaveSlots, ShortLongAndHostileFilesChangeNothingAndShowAsFree)
         EXPECT_EQ(GameImage(), state) << what;
         ReadSaveSlotNames();
         EXPECT_EQ(SlotUsed[5], 0) << what;
-        EXPECT_STREQ(SlotLabels[5], "--- ----------") << what;
+        EXPECT_EQ(SlotDamaged[5], 1) << what;
+        EXPECT_STREQ(SlotLabels[5], "--- Damaged file, cannot be loaded") << what;
     };
     expectRefused(Bytes(), "empty");
     expectRefused(Bytes(good.begin(), good.begin() + SAVE_HEADER_SIZE - 1), "shorter than the header");
@@ -782,6 +786,8 @@ TEST_F(SaveSlots, DamagedTeamFilesLoadNothing)
         EXPECT_EQ(std::memcmp(&before, &TeamStaging, sizeof before), 0) << what;
         ReadTeamSlotNames();
         EXPECT_EQ(SlotUsed[2], 0) << what;
+        EXPECT_EQ(SlotDamaged[2], 1) << what;
+        EXPECT_STREQ(SlotLabels[2], "Damaged file, cannot be loaded") << what;
     };
     const TeamFile& T = TeamFileLayout();
     expectRefused(Bytes(good.begin(), good.begin() + (ptrdiff_t)TeamFileOffset(&T.squad)), "header and name only");
@@ -865,6 +871,86 @@ TEST_F(SavedGameScene, ThePosesGoOnThisScenesInstancesWhateverIndicesTheFileName
     EXPECT_FLOAT_EQ(TheApp.InstanceTable[400].Position.z, 44.f);
 }
 
+// A slot whose file is there but does not load (cut short, damaged) is shown as damaged, not as
+// free, on every list of the slots. Pressed on a load screen it says why it does not load and
+// loads nothing; a save goes into it as into any slot that holds a file, without asking, and then
+// it shows what was saved.
+class DamagedSlots : public FrontEndAppTest {
+protected:
+    static constexpr unsigned kSlotButtons = 230, kSlotLabels = 1524;
+    void SetUp() override
+    {
+        FrontEndAppTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::filesystem::create_directories("saves");
+        MakeDefaultSquads();
+    }
+    static void WriteFile(const std::filesystem::path& name, const Bytes& bytes)
+    {
+        std::ofstream(name, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    }
+    void ExpectNotLoadedBox(const char* what, const char* kept)
+    {
+        ASSERT_TRUE(ConfirmBoxShown());
+        EXPECT_EQ(SpriteText(CONFIRM_QUESTION), what);
+        EXPECT_EQ(SpriteText(CONFIRM_REASON), "Its file is damaged.");
+        EXPECT_EQ(SpriteText(CONFIRM_KEPT), kept);
+        const RECT& r = SpriteAt(CONFIRM_OK)->ScreenRect;
+        Send(WM_LBUTTONUP, (int)(r.left + r.right) / 2, (int)(r.top + r.bottom) / 2);
+        EXPECT_FALSE(ConfirmBoxShown());
+    }
+};
+
+TEST_F(DamagedSlots, AGameSlotSaysItIsDamagedRefusesToLoadAndTakesASave)
+{
+    ASSERT_TRUE(SaveGame(4));
+    Bytes cut = FileBytes(SaveFile(4));
+    cut.pop_back();
+    WriteFile(SaveFile(4), cut);
+    WriteFile(SaveFile(6), Bytes(SavedGameFile::kSize, 0xEE));
+
+    SetScreen(ScreenId::LoadGame);
+    EXPECT_EQ(SpriteText(kSlotLabels + 4), "--- Damaged file, cannot be loaded");
+    EXPECT_EQ(SpriteText(kSlotLabels + 6), "--- Damaged file, cannot be loaded");
+    EXPECT_EQ(SpriteText(kSlotLabels + 5), "--- ----------") << "no file: free";
+    ClickSprite(kSlotButtons + 4);
+    EXPECT_EQ(LoadRequested, 0);
+    EXPECT_EQ(CurrentScreenId, (int32_t)ScreenId::LoadGame);
+    ExpectNotLoadedBox("The game was not loaded.", "A game saved into the slot replaces it.");
+    ClickSprite(kSlotButtons + 5);
+    EXPECT_FALSE(ConfirmBoxShown()) << "a free slot takes no press";
+    EXPECT_EQ(CurrentScreenId, (int32_t)ScreenId::LoadGame);
+
+    SetScreen(ScreenId::StartMenu);
+    OpenPopupScreen(ScreenId::SystemMenu);
+    EXPECT_EQ(SpriteText(SYSMENU_FIRST_LABEL + 4), "--- Damaged file, cannot be loaded");
+    ClickSprite(SYSMENU_FIRST_SLOT + 4);
+    EXPECT_FALSE(ConfirmBoxShown());
+    EXPECT_EQ(SpriteText(SYSMENU_FIRST_LABEL + 4).rfind("EXH ", 0), 0u) << SpriteText(SYSMENU_FIRST_LABEL + 4);
+    EXPECT_EQ(FileBytes(SaveFile(4)).size(), SavedGameFile::kSize);
+    ClosePopupScreen();
+}
+
+TEST_F(DamagedSlots, ATeamSlotSaysItIsDamagedRefusesToLoadAndTakesASave)
+{
+    WriteFile("saves/sav3.tem", Bytes(100, 'x'));
+    SetScreen(ScreenId::LoadTeam);
+    EXPECT_EQ(SpriteText(kSlotLabels + 3), "Damaged file, cannot be loaded");
+    EXPECT_EQ(SpriteText(kSlotLabels + 2), "----------");
+    ClickSprite(kSlotButtons + 3);
+    EXPECT_EQ(CurrentScreenId, (int32_t)ScreenId::LoadTeam);
+    ExpectNotLoadedBox("The team was not loaded.", "A team saved into the slot replaces it.");
+
+    std::snprintf(TeamStaging.name, sizeof TeamStaging.name, "Mended");
+    TeamStaging.squad = TeamSquads[0];
+    SetScreen(ScreenId::SaveTeam);
+    EXPECT_EQ(SpriteText(kSlotLabels + 3), "Damaged file, cannot be loaded");
+    ClickSprite(kSlotButtons + 3);
+    EXPECT_FALSE(ConfirmBoxShown());
+    EXPECT_EQ(SpriteText(kSlotLabels + 3).rfind("Mended ", 0), 0u) << SpriteText(kSlotLabels + 3);
+    ASSERT_TRUE(LoadTeam(3));
+}
+
 // Drawn: on every list of the ten slots (loading a game, saving and loading a team, and the
 // system menu's save list) each "Slot %d" ends two spaces of its font before its label at least,
 // so that a slot and what it holds never read as one line ("Slot 10 --- ----").
@@ -896,4 +982,53 @@ TEST_F(SlotLists, EverySlotEndsWellBeforeItsLabel)
                 << SpriteText(l.firstSlot + i) << " runs up to its label " << SpriteText(kLabels + i);
         if (l.popUp) ClosePopupScreen();
     }
+}
+
+// A label longer than its row (a time text that fills its whole field, with no terminator) is
+// cut at the edge of the screen, on every list of the slots; the file still loads.
+TEST_F(SlotLists, ALabelLongerThanItsRowEndsInsideTheScreen)
+{
+    constexpr unsigned kLabels = 1524;
+    std::filesystem::create_directories("saves");
+    MakeDefaultSquads();
+    ASSERT_TRUE(SaveGame(2));
+    Bytes game = FileBytes(SaveFile(2));
+    std::memset(&game[At(&L.header.timeText)], 'x', sizeof L.header.timeText);
+    std::ofstream(SaveFile(2), std::ios::binary).write((const char*)game.data(), (std::streamsize)game.size());
+    std::snprintf(TeamStaging.name, sizeof TeamStaging.name, "Larks");
+    ASSERT_TRUE(SaveTeam(2));
+    Bytes team = FileBytes("saves/sav2.tem");
+    std::memset(&team[TeamFileOffset(&TeamFileLayout().header.timeText)], 'x', sizeof L.header.timeText);
+    std::ofstream("saves/sav2.tem", std::ios::binary).write((const char*)team.data(), (std::streamsize)team.size());
+
+    const struct {
+        const char* name;
+        ScreenId screen;
+        bool popUp;
+        const char* begins;
+    } lists[] = {{"load game", ScreenId::LoadGame, false, "EXH xxxx"},
+                 {"save team", ScreenId::SaveTeam, false, "Larks xxxx"},
+                 {"load team", ScreenId::LoadTeam, false, "Larks xxxx"},
+                 {"system menu", ScreenId::SystemMenu, true, "EXH xxxx"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        SetScreen(ScreenId::StartMenu);
+        if (l.popUp)
+            OpenPopupScreen(l.screen);
+        else
+            SetScreen(l.screen);
+        EXPECT_EQ(SlotUsed[2], 1);
+        DrawScreen();
+        const std::string label = SpriteText(kLabels + 2);
+        EXPECT_EQ(label.rfind(l.begins, 0), 0u) << label;
+        EXPECT_LE(SpriteAt(kLabels + 2)->ScreenRect.right, 800) << label;
+        // Written again after a save into another slot, it is cut alike.
+        if (l.screen == ScreenId::SaveTeam) ClickSprite(230 + 7);
+        if (l.popUp) ClickSprite(SYSMENU_FIRST_SLOT + 7);
+        DrawScreen();
+        EXPECT_EQ(SpriteText(kLabels + 2), label);
+        EXPECT_LE(SpriteAt(kLabels + 2)->ScreenRect.right, 800) << label;
+        if (l.popUp) ClosePopupScreen();
+    }
+    EXPECT_TRUE(LoadSavedGame(2));
 }
