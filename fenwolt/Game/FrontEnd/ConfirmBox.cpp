@@ -147,6 +147,14 @@ void CloseConfirmBox()
 
 void ConfirmBoxMessageHandler(int32_t message)
 {
+    // A box that only tells is answered from the keyboard as well. The key goes no further: its
+    // repeats and its release stay with the box that took it (Screens.h, InputOwner), so nothing
+    // behind the box (the system menu, the match below it) sees it.
+    if (message == WM_KEYDOWN && ConfirmBox.kind == CONFIRM_NOTICE &&
+        (LastMessageParam == VK_RETURN || LastMessageParam == VK_ESCAPE)) {
+        CloseConfirmBox();
+        return;
+    }
     if (message != WM_LBUTTONUP) return;
     const SpriteHandle hit = TheApp.HitTestSprites();
     // A box that only tells has no Yes: its handle holds a piece of the picture there.

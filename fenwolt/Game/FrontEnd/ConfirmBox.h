@@ -53,7 +53,8 @@ extern ConfirmBoxState ConfirmBox;
 
 void ShowConfirmBox(int32_t kind);
 void CloseConfirmBox();
-// The same box telling what was not done (`what`), why, and what was kept; OK closes it.
+// The same box telling what was not done (`what`), why, and what was kept; OK closes it, and so do
+// Return and Escape.
 void ShowNoticeBox(const char* what, const char* why, const char* kept);
 // The box telling that a file was not written, for the reason `why`.
 void ShowWriteFailedBox(const char* what, WriteFault why, const char* kept);
