@@ -10,10 +10,15 @@
 #include <cstdint>
 #include <cstring>
 
-// Writes into a buffer of fixed size; a field that would run past its end is left out.
+// Writes into a buffer of fixed size. A field that would run past its end fails the writer: it
+// is left out and so is every later one, and ok() says so, so that a record that outgrew its
+// buffer is a failure to its caller, never bytes cut short.
 class ByteWriter {
 public:
     ByteWriter(uint8_t* out, size_t size) : out_(out), size_(size) {}
+    bool ok() const { return ok_; }
+    // Every byte of the buffer written, and nothing left out.
+    bool Whole() const { return ok_ && pos_ == size_; }
     void U8(uint8_t v) { Put(&v, 1); }
     void I32(int32_t v)
     {
@@ -50,7 +55,8 @@ public:
 private:
     void Put(const void* data, size_t n)
     {
-        if (pos_ + n > size_) {
+        if (!ok_ || n > size_ - pos_) {
+            ok_ = false;
             pos_ = size_;
             return;
         }
@@ -60,6 +66,7 @@ private:
     uint8_t* out_;
     size_t size_;
     size_t pos_ = 0;
+    bool ok_ = true;
 };
 
 // Reads with checks: once a field runs past the end or fails its check, the reading has failed

@@ -80,7 +80,7 @@ void OpenBox(int32_t kind)
     SetScreenUpdateHandler(EmptyUpdate);
     ChangeInputOwner();
 
-    if (kind != CONFIRM_WRITE_FAILED) {
+    if (kind != CONFIRM_NOTICE) {
         CreatePicturePiece(CONFIRM_PICTURE, 0.f, 0.f, kPictureWidth, kPictureHeight, 0.f, 0.f);
         return;
     }
@@ -115,14 +115,19 @@ void ShowConfirmBox(int32_t kind)
     CreateTextSpriteFixedColours(CONFIRM_NO, 460.f, 302.f, 0, GetText(TEXT_NO), 0);
 }
 
-void ShowWriteFailedBox(const char* what, WriteFault why, const char* kept)
+void ShowNoticeBox(const char* what, const char* why, const char* kept)
 {
     if (ConfirmBoxShown()) return;
-    OpenBox(CONFIRM_WRITE_FAILED);
+    OpenBox(CONFIRM_NOTICE);
     CreateBoxLine(CONFIRM_QUESTION, 200.f, 0, what);
-    CreateBoxLine(CONFIRM_REASON, 238.f, 1, WriteFaultText(why));
+    CreateBoxLine(CONFIRM_REASON, 238.f, 1, why);
     CreateBoxLine(CONFIRM_KEPT, 262.f, 1, kept);
     CreateTextSpriteFixedColours(CONFIRM_OK, 400.f, kBoxY + kOneWellTop + 8.f, 0, "OK", 1);
+}
+
+void ShowWriteFailedBox(const char* what, WriteFault why, const char* kept)
+{
+    ShowNoticeBox(what, WriteFaultText(why), kept);
 }
 
 void CloseConfirmBox()
@@ -142,10 +147,18 @@ void CloseConfirmBox()
 
 void ConfirmBoxMessageHandler(int32_t message)
 {
+    // A box that only tells is answered from the keyboard as well. The key goes no further: its
+    // repeats and its release stay with the box that took it (Screens.h, InputOwner), so nothing
+    // behind the box (the system menu, the match below it) sees it.
+    if (message == WM_KEYDOWN && ConfirmBox.kind == CONFIRM_NOTICE &&
+        (LastMessageParam == VK_RETURN || LastMessageParam == VK_ESCAPE)) {
+        CloseConfirmBox();
+        return;
+    }
     if (message != WM_LBUTTONUP) return;
     const SpriteHandle hit = TheApp.HitTestSprites();
     // A box that only tells has no Yes: its handle holds a piece of the picture there.
-    if (hit == CONFIRM_YES && ConfirmBox.kind != CONFIRM_WRITE_FAILED) {
+    if (hit == CONFIRM_YES && ConfirmBox.kind != CONFIRM_NOTICE) {
         const int32_t kind = ConfirmBox.kind;
         // The screen below goes with the box; nothing of it is given back.
         ConfirmBox.kind = 0;
@@ -224,7 +237,7 @@ void SystemMenuMessageHandler(int32_t message)
         // The slot as it is read now, after the failed save: a game it held is still there.
         if (!saved)
             ShowWriteFailedBox("The game was not saved.", why,
-                               SlotUsed[slot] ? "The slot keeps its old game." : "The slot stays empty.");
+                               SlotKeptAfterFailedSave(slot, "The slot keeps its old game."));
     }
 }
 

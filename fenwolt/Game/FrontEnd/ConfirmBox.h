@@ -12,7 +12,7 @@
 enum ConfirmKind : int32_t {
     CONFIRM_EXIT_PROGRAM = 4,
     CONFIRM_ABANDON_GAME = 5,
-    CONFIRM_WRITE_FAILED = 6,  // no question: a file was not written, and OK
+    CONFIRM_NOTICE = 6,  // no question: what was not done and why, and OK
 };
 
 // Sprites are drawn in handle order: a box that only tells lays its pieces over the picture in
@@ -53,7 +53,10 @@ extern ConfirmBoxState ConfirmBox;
 
 void ShowConfirmBox(int32_t kind);
 void CloseConfirmBox();
-// The same box telling that a file was not written (`what`), why, and what was kept; OK closes it.
+// The same box telling what was not done (`what`), why, and what was kept; OK closes it, and so do
+// Return and Escape.
+void ShowNoticeBox(const char* what, const char* why, const char* kept);
+// The box telling that a file was not written, for the reason `why`.
 void ShowWriteFailedBox(const char* what, WriteFault why, const char* kept);
 void ConfirmBoxMessageHandler(int32_t message);
 bool ConfirmBoxShown();

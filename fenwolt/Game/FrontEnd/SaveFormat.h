@@ -1,41 +1,46 @@
 // The bytes of a saved game and of a team file: the program's records written one after the
 // other, little-endian, field by field in the stored layout (no magic, no version, no checksum).
 // The records as the files hold them, and their writers and readers. A reader checks every field
-// and reads nothing of the game: a short, long or damaged image is refused whole.
+// and reads nothing of the game: a short, long or damaged image is refused whole. The files'
+// fields, and so their sizes, are SavedGameFields.h's.
 #pragma once
 
 #include "fenwolt/Game/FrontEnd/League.h"
+#include "fenwolt/Game/FrontEnd/SavedGameFields.h"
 #include "fenwolt/Game/Match/Banners.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr int32_t SAVE_SLOT_COUNT = 10;
+// The bytes that a walk of a record names.
+template <class Record, class Walk>
+constexpr size_t StoredSize(Walk walk)
+{
+    StoredBytes count;
+    Record record{};
+    walk(count, record);
+    return count.Size();
+}
 
-// First in both files (272 bytes).
+// First in both files.
 struct SaveHeader {
     char timeText[260];  // ctime of the moment of saving, zero-terminated
     int32_t slot;        // 0..9
     uint8_t matchInProgress;
     int32_t gameMode;  // 0 exhibition, 1 cup, 2 league (0 in a team file)
 };
-constexpr size_t SAVE_HEADER_SIZE = 272;
+constexpr size_t SAVE_HEADER_SIZE = StoredSize<SaveHeader>([](auto& v, auto& h) { VisitSaveHeader(v, h); });
 
-// "saves\sav%d.sav": 84 blocks, 23,924 bytes.
-struct SavedGameFile {
-    static constexpr size_t kSize = 23924;
-    uint8_t bytes[kSize];
-};
-
-// "saves\sav%d.tem": one team, 4,896 bytes.
+// "saves\sav%d.tem": one team.
 struct TeamFile {
-    static constexpr size_t kSize = 4896;
+    static const size_t kSize;
     SaveHeader header;
     char teamName[TEAM_NAME_SIZE];
     TeamSquad squad;
     int32_t kitChoice;
 };
+inline constexpr size_t TeamFile::kSize = StoredSize<TeamFile>([](auto& v, auto& t) { VisitTeamFile(v, t); });
 
 // One model instance's pose as a saved game keeps it (300 bytes in the file): records 0..21 the
 // players' instances in MatchPlayer order, record 22 the ball's (position and rotation only).
@@ -109,23 +114,26 @@ struct SavedGameState {
     int32_t selectionCycleIndex;
     int32_t minutesPerHalf;
     uint8_t abilitySwapLocked;
-    // The ten reserved words at the end: word 0 keeps the difficulty + 1 and word 1 the current
-    // manager + 1 (0 = not kept, as in a file whose reserved words are all zero).
-    int32_t reserved[10];
+    int32_t reserved[10];  // RESERVED_DIFFICULTY, RESERVED_MANAGER, then spare
 };
-constexpr int32_t RESERVED_DIFFICULTY = 0;
-constexpr int32_t RESERVED_MANAGER = 1;
+
+// "saves\sav%d.sav": the saved game's walk, 84 blocks.
+struct SavedGameFile {
+    static constexpr size_t kSize = StoredSize<SavedGameState>([](auto& v, auto& state) { VisitSavedGame(v, state); });
+    uint8_t bytes[kSize];
+};
 
 // The state is large (some 24 kB): callers keep it on the heap.
 SavedGameState* NewSavedGameState();
 void DeleteSavedGameState(SavedGameState* state);
 
-void EncodeSavedGame(const SavedGameState& state, SavedGameFile& file);
+// False when the walk did not fill the file exactly (then the bytes are not to be written).
+[[nodiscard]] bool EncodeSavedGame(const SavedGameState& state, SavedGameFile& file);
 // Checks every field; false (and `state` not to be used) for a file that is short, long or
 // damaged. Reads nothing of the game.
 bool ParseSavedGame(const uint8_t* data, size_t size, SavedGameState& state);
 // The header of a saved game or team file image.
 bool ParseSaveHeader(const uint8_t* data, size_t size, SaveHeader& out);
 
-void EncodeTeamFile(const TeamFile& team, uint8_t (&out)[TeamFile::kSize]);
+[[nodiscard]] bool EncodeTeamFile(const TeamFile& team, uint8_t (&out)[TeamFile::kSize]);
 bool ParseTeamFile(const uint8_t* data, size_t size, TeamFile& out);

@@ -1,17 +1,18 @@
 // The fields of a saved game and of a team file, each named once, in the order of the file, with
 // the range its reader takes: VisitSavedGame and VisitTeamFile walk a visitor over them. The
 // writer and the reader below are two such visitors, so a field added here is written and read
-// (and checked) alike. The ball's kick (VisitBallPath, VisitBallBend) is also what the ball-state
+// (and checked) alike; a third, StoredBytes, counts them, and the files' sizes are its count
+// (SaveFormat.h). The ball's kick (VisitBallPath, VisitBallBend) is also what the ball-state
 // network message carries; the message walks those same pieces.
 //
 // A visitor has, for a field `f` of the kind it names:
 //   I32(f)  I32In(f, lowest, highest)  I32OneOf(f, {values})  U8(f)  Flag(f) (0 or 1)
 //   F32(f) (finite)  F32In(f, lowest, highest)  Vec(f)  Bytes(p, n) (stored as they stand)
 //   Text(p, size, maxLength) (a zero-terminated text in a field of `size` bytes)
-//   Padding(n) (zeros written, anything read)  Squad(f) (a TeamSquad as the files keep it)
+//   Padding(n) (zeros written, anything read)
 //   Check(condition) (a rule between fields read so far: false refuses the file)
-// The walks take the record const or not, so a writer is given const records and a reader
-// writable ones.
+// The squads are RecordBytes.h's VisitSquad, in the same terms. The walks take the record const
+// or not, so a writer is given const records and a reader writable ones.
 #pragma once
 
 #include "fenwolt/Game/ByteStream.h"
@@ -19,7 +20,6 @@
 #include "fenwolt/Game/Engine/VertexAnimation.h"
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/League.h"
-#include "fenwolt/Game/FrontEnd/SaveFormat.h"
 #include "fenwolt/Game/Match/Hud.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
 #include "fenwolt/Game/Match/Rules.h"
@@ -29,6 +29,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+
+constexpr int32_t SAVE_SLOT_COUNT = 10;
+// What the reserved words at the end of a saved game keep: word 0 the difficulty + 1 and
+// word 1 the current manager + 1 (0 = not kept, as in a file whose reserved words are all zero).
+constexpr int32_t RESERVED_DIFFICULTY = 0;
+constexpr int32_t RESERVED_MANAGER = 1;
+// The characters of a squad player's name that the files keep: as many as the pitch's name field
+// (char[15]) holds.
+constexpr size_t STORED_NAME_LENGTH = sizeof(MatchPlayer::name) - 1;
 
 namespace saved_fields {
 // The widest values a saved game's counters may hold.
@@ -40,7 +50,7 @@ constexpr int32_t kMaxLeagueCount = 10000;
 }  // namespace saved_fields
 
 template <class V, class Header>
-void VisitSaveHeader(V& v, Header& h)
+constexpr void VisitSaveHeader(V& v, Header& h)
 {
     v.Text(h.timeText, sizeof h.timeText, sizeof h.timeText - 1);
     v.I32In(h.slot, 0, SAVE_SLOT_COUNT - 1);
@@ -50,7 +60,7 @@ void VisitSaveHeader(V& v, Header& h)
 }
 
 template <class V, class Player>
-void VisitMatchPlayer(V& v, Player& p)
+constexpr void VisitMatchPlayer(V& v, Player& p)
 {
     v.I32In(p.model, 0, INSTANCE_COUNT - 1);
     v.I32In(p.numberMarkerModel, 0, INSTANCE_NONE);
@@ -87,7 +97,7 @@ void VisitMatchPlayer(V& v, Player& p)
 
 // The course of a kick: its bends, where it lands, where it started and where it meets the ground.
 template <class V, class Ball>
-void VisitBallPath(V& v, Ball& b)
+constexpr void VisitBallPath(V& v, Ball& b)
 {
     v.F32(b.bendX);
     v.F32(b.loft);
@@ -99,7 +109,7 @@ void VisitBallPath(V& v, Ball& b)
 
 // The mouse positions a bend is measured from and to.
 template <class V, class Ball>
-void VisitBallBend(V& v, Ball& b)
+constexpr void VisitBallBend(V& v, Ball& b)
 {
     v.I32(b.bendRefMouseX);
     v.I32(b.bendRefMouseY);
@@ -108,7 +118,7 @@ void VisitBallBend(V& v, Ball& b)
 }
 
 template <class V, class Ball>
-void VisitMatchBall(V& v, Ball& b)
+constexpr void VisitMatchBall(V& v, Ball& b)
 {
     v.I32In(b.model, 0, INSTANCE_COUNT - 1);
     v.I32In(b.markerModel, 0, INSTANCE_COUNT - 1);
@@ -120,7 +130,7 @@ void VisitMatchBall(V& v, Ball& b)
 }
 
 template <class V, class Snapshot>
-void VisitSnapshot(V& v, Snapshot& s)
+constexpr void VisitSnapshot(V& v, Snapshot& s)
 {
     v.Vec(s.position);
     v.F32(s.rotationY);
@@ -134,7 +144,7 @@ void VisitSnapshot(V& v, Snapshot& s)
 }
 
 template <class V, class Table>
-void VisitLeague(V& v, Table& league)
+constexpr void VisitLeague(V& v, Table& league)
 {
     using saved_fields::kMaxLeagueCount;
     for (auto& row : league.rows) {
@@ -153,7 +163,7 @@ void VisitLeague(V& v, Table& league)
 
 // Every field of a saved game, block after block.
 template <class V, class State>
-void VisitSavedGame(V& v, State& s)
+constexpr void VisitSavedGame(V& v, State& s)
 {
     using namespace saved_fields;
     VisitSaveHeader(v, s.header);
@@ -216,7 +226,7 @@ void VisitSavedGame(V& v, State& s)
     for (auto& snap : s.instances) VisitSnapshot(v, snap);
     v.I32In(s.gameMode, MODE_EXHIBITION, MODE_LEAGUE);
     for (auto& name : s.teamNames) v.Text(name, sizeof name, sizeof name - 1);
-    for (auto& squad : s.squads) v.Squad(squad);
+    for (auto& squad : s.squads) VisitSquad(v, squad, STORED_NAME_LENGTH);
     for (auto& f : s.kitChoice) v.I32In(f, 0, KIT_TABLE_SIZE - 1);
     v.I32In(s.stoppageTurns, 0, kMaxTurns);
     v.I32In(s.cupRound, 0, 4);
@@ -237,21 +247,38 @@ void VisitSavedGame(V& v, State& s)
     v.Flag(s.abilitySwapLocked);
     v.I32In(s.reserved[RESERVED_DIFFICULTY], 0, DIFFICULTY_MAX + 1);
     v.I32In(s.reserved[RESERVED_MANAGER], 0, 2);
-    for (int32_t word = RESERVED_MANAGER + 1; word < 10; ++word) v.I32(s.reserved[word]);
+    for (int32_t word = RESERVED_MANAGER + 1; word < (int32_t)std::size(s.reserved); ++word) v.I32(s.reserved[word]);
 }
 
 template <class V, class Team>
-void VisitTeamFile(V& v, Team& team)
+constexpr void VisitTeamFile(V& v, Team& team)
 {
     VisitSaveHeader(v, team.header);
     v.Text(team.teamName, sizeof team.teamName, sizeof team.teamName - 1);
-    v.Squad(team.squad);
+    VisitSquad(v, team.squad, STORED_NAME_LENGTH);
     v.I32In(team.kitChoice, 0, KIT_TABLE_SIZE - 1);
 }
 
-// A squad as the saved files keep it, with the ranges a stored squad player may hold; the pitch
-// keeps 14 characters of a name (its field is char[15]).
-void ReadStoredSquad(ByteReader& r, TeamSquad& squad);
+// Counts the bytes of the fields a walk names: a file's size is the count of its walk.
+class StoredBytes {
+public:
+    constexpr size_t Size() const { return size_; }
+    constexpr void I32(const int32_t&) { size_ += 4; }
+    constexpr void I32In(const int32_t&, int32_t, int32_t) { size_ += 4; }
+    constexpr void I32OneOf(const int32_t&, std::initializer_list<int32_t>) { size_ += 4; }
+    constexpr void U8(const uint8_t&) { size_ += 1; }
+    constexpr void Flag(const uint8_t&) { size_ += 1; }
+    constexpr void F32(const float&) { size_ += 4; }
+    constexpr void F32In(const float&, float, float) { size_ += 4; }
+    constexpr void Vec(const D3DVECTOR&) { size_ += 12; }
+    constexpr void Bytes(const void*, size_t n) { size_ += n; }
+    constexpr void Text(const char*, size_t size, size_t) { size_ += size; }
+    constexpr void Padding(size_t n) { size_ += n; }
+    constexpr void Check(bool) {}
+
+private:
+    size_t size_ = 0;
+};
 
 // Writes the fields a walk names, in its order. A text goes out as its bytes stand, what follows
 // the terminator included, so that a file read and written again keeps every byte.
@@ -269,7 +296,6 @@ public:
     void Bytes(const void* data, size_t n) { w_.Bytes(data, n); }
     void Text(const char* text, size_t size, size_t) { w_.Bytes(text, size); }
     void Padding(size_t n) { w_.Zeros(n); }
-    void Squad(const TeamSquad& squad) { WriteSquad(w_, squad, NameBytes::AsStored); }
     void Check(bool) {}
 
 private:
@@ -296,7 +322,6 @@ public:
     void Bytes(void* out, size_t n) { r_.Bytes(out, n); }
     void Text(char* out, size_t size, size_t maxLength) { r_.Text(out, size, maxLength); }
     void Padding(size_t n) { r_.Skip(n); }
-    void Squad(TeamSquad& squad) { ReadStoredSquad(r_, squad); }
     void Check(bool holds)
     {
         if (!holds) r_.Fail();

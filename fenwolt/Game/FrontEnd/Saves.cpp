@@ -21,6 +21,7 @@
 TeamStagingCopy TeamStaging;
 char SlotLabels[SAVE_SLOT_COUNT][SLOT_LABEL_SIZE];
 int32_t SlotUsed[SAVE_SLOT_COUNT];
+int32_t SlotDamaged[SAVE_SLOT_COUNT];
 uint8_t LoadRequested = 0;
 int32_t LoadSlot = 0;
 
@@ -32,6 +33,10 @@ void SlotFileName(char (&out)[32], int32_t slot, const char* extension)
     std::snprintf(out, sizeof out, "saves\\sav%d.%s", slot, extension);
 }
 
+// Something stands at the slot's name: a file that does not load there is a damaged one, not a
+// free slot.
+bool SlotFileExists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
+
 // The whole file when it has exactly `expected` bytes; anything else is no usable file.
 bool ReadExactFile(const char* name, uint8_t* out, size_t expected)
 {
@@ -41,6 +46,7 @@ bool ReadExactFile(const char* name, uint8_t* out, size_t expected)
     DWORD high = 0;
     const DWORD size = GetFileSize(file, &high);
     bool ok = size != INVALID_FILE_SIZE && high == 0 && size == expected;
+    if (!ok) DebugOutPair("Saved file of the wrong size:", name);
     DWORD read = 0;
     if (ok) ok = ReadFile(file, out, (DWORD)expected, &read, nullptr) && read == expected;
     CloseHandle(file);
@@ -61,6 +67,15 @@ std::string TimeForLabel(const char* timeText)
     std::string s(timeText, strnlen(timeText, kTimeTextSize - 1));
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
+}
+
+// A record whose fields did not fill its file exactly is not written: the slot keeps what it held
+// rather than a file that would never load.
+bool RefuseUnwholeImage(const char* name, WriteFault* why)
+{
+    DebugOutPair("Saved file not written, its fields do not fill it:", name);
+    if (why) *why = WriteFault::Other;
+    return false;
 }
 
 using StatePtr = std::unique_ptr<SavedGameState, void (*)(SavedGameState*)>;
@@ -90,7 +105,10 @@ bool ReadTeamSlotFile(int32_t slot, TeamFile& team)
     char name[32];
     SlotFileName(name, slot, "tem");
     uint8_t bytes[TeamFile::kSize];
-    return ReadExactFile(name, bytes, sizeof bytes) && ParseTeamFile(bytes, sizeof bytes, team);
+    if (!ReadExactFile(name, bytes, sizeof bytes)) return false;
+    if (ParseTeamFile(bytes, sizeof bytes, team)) return true;
+    DebugOutPair("Saved team damaged:", name);
+    return false;
 }
 }  // namespace
 
@@ -113,9 +131,9 @@ bool SaveGame(int32_t slot, WriteFault* why)
     StatePtr state = NewState();
     CaptureSavedGame(*state, slot, time);
     auto file = std::make_unique<SavedGameFile>();
-    EncodeSavedGame(*state, *file);
     char name[32];
     SlotFileName(name, slot, "sav");
+    if (!EncodeSavedGame(*state, *file)) return RefuseUnwholeImage(name, why);
     return ReplaceFileWhole(name, file->bytes, SavedGameFile::kSize, why);
 }
 
@@ -167,9 +185,9 @@ bool SaveTeam(int32_t slot, WriteFault* why)
     team.squad = TeamStaging.squad;
     team.kitChoice = TeamStaging.kitChoice;
     uint8_t bytes[TeamFile::kSize];
-    EncodeTeamFile(team, bytes);
     char name[32];
     SlotFileName(name, slot, "tem");
+    if (!EncodeTeamFile(team, bytes)) return RefuseUnwholeImage(name, why);
     return ReplaceFileWhole(name, bytes, sizeof bytes, why);
 }
 
@@ -203,10 +221,14 @@ void ReadSaveSlotName(int32_t slot)
     // A slot shows a game only when that game can be loaded.
     StatePtr state = NewState();
     SlotUsed[slot] = ReadSlotFile(slot, *state);
+    char name[32];
+    SlotFileName(name, slot, "sav");
+    SlotDamaged[slot] = !SlotUsed[slot] && SlotFileExists(name);
     if (SlotUsed[slot])
         FormatGameSlotLabel(SlotLabels[slot], state->header);
     else
-        std::snprintf(SlotLabels[slot], sizeof SlotLabels[slot], "--- ----------");
+        std::snprintf(SlotLabels[slot], sizeof SlotLabels[slot], "%s",
+                      SlotDamaged[slot] ? DAMAGED_GAME_SLOT_LABEL : FREE_GAME_SLOT_LABEL);
 }
 
 void ReadTeamSlotName(int32_t slot)
@@ -214,10 +236,14 @@ void ReadTeamSlotName(int32_t slot)
     if (slot < 0 || slot >= SAVE_SLOT_COUNT) return;
     TeamFile team{};
     SlotUsed[slot] = ReadTeamSlotFile(slot, team);
+    char name[32];
+    SlotFileName(name, slot, "tem");
+    SlotDamaged[slot] = !SlotUsed[slot] && SlotFileExists(name);
     if (SlotUsed[slot])
         FormatTeamSlotLabel(SlotLabels[slot], team);
     else
-        std::snprintf(SlotLabels[slot], sizeof SlotLabels[slot], "----------");
+        std::snprintf(SlotLabels[slot], sizeof SlotLabels[slot], "%s",
+                      SlotDamaged[slot] ? DAMAGED_TEAM_SLOT_LABEL : FREE_TEAM_SLOT_LABEL);
 }
 
 void ReadSaveSlotNames()

@@ -24,9 +24,17 @@ struct TeamStagingCopy {
 };
 extern TeamStagingCopy TeamStaging;
 
-// The labels of the ten slots of the screen shown, and whether each slot holds a file.
+// The labels of the ten slots of the screen shown; whether each slot holds a file that loads
+// (used), or a file that does not: damaged, cut short or unreadable. A damaged slot takes a save
+// as a used one does, and refuses to load, saying why.
 extern char SlotLabels[SAVE_SLOT_COUNT][SLOT_LABEL_SIZE];
 extern int32_t SlotUsed[SAVE_SLOT_COUNT];
+extern int32_t SlotDamaged[SAVE_SLOT_COUNT];
+// The labels of a game slot and of a team slot that hold no file, or a file that does not load.
+constexpr char FREE_GAME_SLOT_LABEL[] = "--- ----------";
+constexpr char FREE_TEAM_SLOT_LABEL[] = "----------";
+constexpr char DAMAGED_GAME_SLOT_LABEL[] = "--- Damaged file, cannot be loaded";
+constexpr char DAMAGED_TEAM_SLOT_LABEL[] = "Damaged file, cannot be loaded";
 
 // Set by the load-game screen; the match screen's builder loads LoadSlot when it is set.
 extern uint8_t LoadRequested;

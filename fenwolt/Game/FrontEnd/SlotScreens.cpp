@@ -10,6 +10,7 @@
 #include "fenwolt/Game/Screens.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 enum : unsigned {
@@ -23,6 +24,20 @@ enum : unsigned {
 // The medium font: its cells, with the shadow, fit the 20-pixel rows, and "Slot 10" ends well
 // before its label also where the label stands only 100 pixels to the right.
 constexpr int SLOT_LIST_FONT = 1;
+// Where a label must end: a glyph cell's width before the right edge of the 800-pixel screen.
+constexpr float LABEL_RIGHT_EDGE = 800.f - 24.f;
+
+// The label as it fits in its row: whatever a file's texts hold (a time text that fills its whole
+// field), it is cut where its next character would run past the edge of the screen.
+std::string LabelThatFits(const char* label, float x)
+{
+    size_t n = 0;
+    for (float right = x; label[n]; ++n) {
+        right += (float)GetGlyphWidth(SLOT_LIST_FONT, (unsigned char)label[n]);
+        if (right > LABEL_RIGHT_EDGE) break;
+    }
+    return std::string(label, n);
+}
 
 void BuildSlotScreen(const char* title, const char* prompt, float buttonX, float labelX, void (*handler)(int32_t))
 {
@@ -48,7 +63,8 @@ int32_t PressedSlot(int32_t message, SlotsPressed pressed, ScreenId back)
 {
     const SpriteHandle hit = TheApp.HitTestSprites();
     const int32_t slot = SlotOfSprite(hit);
-    const bool takesPress = slot >= 0 && (pressed == SlotsPressed::All || SlotUsed[slot]);
+    // A damaged slot takes a press to load it too: the player is told why it does not load.
+    const bool takesPress = slot >= 0 && (pressed == SlotsPressed::All || SlotUsed[slot] || SlotDamaged[slot]);
     if (message == MSG_MOUSE_MOVE) {
         HoverSprite(hit, hit == SLOT_RETURN || takesPress);
         return -1;
@@ -70,15 +86,25 @@ void CreateSlotList(unsigned firstButton, float buttonX, float labelX)
         std::snprintf(text, sizeof text, "Slot %d", i + 1);
         const float y = 190.f + 20.f * (float)i;
         CreateTextSprite(firstButton + (unsigned)i, buttonX, y, SLOT_LIST_FONT, text, 0);
-        CreatePlainTextSprite(SLOT_LABELS + (unsigned)i, labelX, y, SLOT_LIST_FONT, SlotLabels[i], 0);
+        CreatePlainTextSprite(SLOT_LABELS + (unsigned)i, labelX, y, SLOT_LIST_FONT,
+                              LabelThatFits(SlotLabels[i], labelX).c_str(), 0);
         DeactivateSprite(SLOT_LABELS + (unsigned)i);
     }
+}
+
+const char* SlotKeptAfterFailedSave(int32_t slot, const char* oldFileKept)
+{
+    if (SlotUsed[slot]) return oldFileKept;
+    return SlotDamaged[slot] ? "The slot keeps its damaged file." : "The slot stays empty.";
 }
 
 void RedrawSlotLabels()
 {
     UseGreenTextColours();
-    for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i) SetSpriteText(SLOT_LABELS + (unsigned)i, SlotLabels[i]);
+    for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i) {
+        const Sprite* label = SpriteAt(SLOT_LABELS + (unsigned)i);
+        if (label) SetSpriteText(SLOT_LABELS + (unsigned)i, LabelThatFits(SlotLabels[i], label->X).c_str());
+    }
 }
 
 void BuildLoadGameScreen()
@@ -96,6 +122,9 @@ void OnLoadGameMessage(int32_t message)
     if (!KeepGameForLoading(slot)) {
         ReadSaveSlotName(slot);
         RedrawSlotLabels();
+        if (SlotDamaged[slot])
+            ShowNoticeBox("The game was not loaded.", "Its file is damaged.",
+                          "A game saved into the slot replaces it.");
         return;
     }
     LoadRequested = 1;
@@ -120,7 +149,7 @@ void OnSaveTeamMessage(int32_t message)
     // The slot as it is read now, after the failed save: a team it held is still there.
     if (!saved)
         ShowWriteFailedBox("The team was not saved.", why,
-                           SlotUsed[slot] ? "The slot keeps its old team." : "The slot stays empty.");
+                           SlotKeptAfterFailedSave(slot, "The slot keeps its old team."));
 }
 
 void BuildLoadTeamScreen()
@@ -136,6 +165,9 @@ void OnLoadTeamMessage(int32_t message)
     if (!LoadTeam(slot)) {
         ReadTeamSlotName(slot);
         RedrawSlotLabels();
+        if (SlotDamaged[slot])
+            ShowNoticeBox("The team was not loaded.", "Its file is damaged.",
+                          "A team saved into the slot replaces it.");
         return;
     }
     CopyStagingToTeam(Competition.currentManager == 1 ? 1 : 0);

@@ -1,6 +1,8 @@
 // A save that cannot be written, from the system menu and from SAVE TEAM, into a read-only saves
 // folder and onto a full disk: the player is told so in the game's own box, with the reason; the
-// slot's old file and its label stay as they were; OK gives the screen back.
+// slot's old file and its label stay as they were; OK (or Return, or Escape) gives the screen
+// back.
+#include "input_support.h"
 #include "state_support.h"
 
 #include "fenwolt/Game/FrontEnd/FileReplace.h"
@@ -18,6 +20,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -301,4 +304,57 @@ TEST_F(FailedSaves, AFolderInTheWayOfTheNewFileIsAFileThatCouldNotBeWritten)
     ExpectBox("The team was not saved.", "The file could not be written.", "The slot stays empty.", kSlotButtons + 8);
     EXPECT_TRUE(std::filesystem::is_directory(inside));
     PressOk();
+}
+
+// A failed save into a slot whose file is damaged keeps that file, and the box says so.
+TEST_F(FailedSaves, ASlotWithADamagedFileKeepsIt)
+{
+    std::ofstream("saves/sav3.sav", std::ios::binary) << "not a game";
+    SetScreen(ScreenId::StartMenu);
+    OpenPopupScreen(ScreenId::SystemMenu);
+    {
+        ReadOnlyFolder readOnly("saves");
+        ClickSprite(SYSMENU_FIRST_SLOT + 3);
+    }
+    ExpectBox("The game was not saved.", "There is no permission to write it.", "The slot keeps its damaged file.",
+              SYSMENU_FIRST_SLOT + 3);
+    EXPECT_EQ(FileBytes("saves/sav3.sav"), "not a game");
+    PressOk();
+    ClosePopupScreen();
+}
+
+// The box that only tells is answered from the keyboard too: Return and Escape close it as OK
+// does, and no part of either key (its press, its repeats, its release) reaches the screen behind
+// the box. Other keys leave it standing.
+class FailedSaveKeys : public FrontEndInputTest {};
+
+TEST_F(FailedSaveKeys, ReturnAndEscapeCloseTheBoxAndReachNothingBehindIt)
+{
+    const auto count = [](int32_t message) { return std::count(messages.begin(), messages.end(), message); };
+    for (const int key : {VK_RETURN, VK_ESCAPE}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Return" : "Escape");
+        SetScreen(ScreenId::StartMenu);
+        RecordScreenMessages();
+        ShowWriteFailedBox("The team was not saved.", WriteFault::NoSpace, "The slot stays empty.");
+        Key(VK_SPACE);
+        Key('A');
+        ASSERT_TRUE(ConfirmBoxShown());
+        KeyDown(key);
+        EXPECT_FALSE(ConfirmBoxShown());
+        KeyDown(key);  // held: the key repeats
+        KeyUp(key);
+        EXPECT_EQ(count(WM_KEYDOWN), 0);
+        EXPECT_EQ(count(WM_KEYUP), 0);
+        // The screen has its input back.
+        Key('B');
+        EXPECT_EQ(count(WM_KEYDOWN), 1);
+        EXPECT_EQ(count(WM_KEYUP), 1);
+    }
+    // The box that asks is still answered by its buttons alone.
+    SetScreen(ScreenId::StartMenu);
+    ShowConfirmBox(CONFIRM_EXIT_PROGRAM);
+    Key(VK_RETURN);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(ConfirmBoxShown());
+    CloseConfirmBox();
 }

@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (!ParseSavedGame(data, size, *state)) return 0;
     auto file = std::make_unique<SavedGameFile>();
-    EncodeSavedGame(*state, *file);
+    if (!EncodeSavedGame(*state, *file)) std::abort();
     std::unique_ptr<SavedGameState, void (*)(SavedGameState*)> again(NewSavedGameState(), DeleteSavedGameState);
     // What was accepted once is accepted again, and written back the same.
     if (!ParseSavedGame(file->bytes, SavedGameFile::kSize, *again)) std::abort();
     auto second = std::make_unique<SavedGameFile>();
-    EncodeSavedGame(*again, *second);
+    if (!EncodeSavedGame(*again, *second)) std::abort();
     if (std::memcmp(file->bytes, second->bytes, SavedGameFile::kSize) != 0) std::abort();
     ApplySavedGame(*state);
     return 0;

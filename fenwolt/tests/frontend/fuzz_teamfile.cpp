@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FormatTeamSlotLabel(label, team);
     if (strnlen(label, sizeof label) >= sizeof label) std::abort();
     uint8_t bytes[TeamFile::kSize];
-    EncodeTeamFile(team, bytes);
+    if (!EncodeTeamFile(team, bytes)) std::abort();
     TeamFile again{};
     if (!ParseTeamFile(bytes, sizeof bytes, again)) std::abort();
     uint8_t second[TeamFile::kSize];
-    EncodeTeamFile(again, second);
+    if (!EncodeTeamFile(again, second)) std::abort();
     if (std::memcmp(bytes, second, sizeof bytes) != 0) std::abort();
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -449,4 +451,74 @@ RoundTripResult RoundTripEveryField(const std::function<void(FieldVisitor&)>& wa
         if (!wrong.empty()) return {round + "not back as saved: " + wrong, r.fields};
     }
     return r;
+}
+
+// --- The files' own walks ------------------------------------------------------------------------
+void FilePlaces::Add(const void* field, size_t size)
+{
+    places_.push_back({at_, size, static_cast<const uint8_t*>(field)});
+    at_ += size;
+}
+
+size_t FilePlaces::OffsetOf(const void* field) const
+{
+    const auto at = reinterpret_cast<uintptr_t>(field);
+    for (const FieldPlace& p : places_) {
+        const auto from = reinterpret_cast<uintptr_t>(p.address);
+        if (p.address && at >= from && at < from + p.size) return p.offset + (size_t)(at - from);
+    }
+    throw std::out_of_range("no field of the walk lies there");
+}
+
+namespace {
+template <class Record, class Walk>
+const FilePlaces& PlacesOver(const Record& record, Walk walk)
+{
+    static const FilePlaces places = [&] {
+        FilePlaces p;
+        walk(p, record);
+        return p;
+    }();
+    return places;
+}
+
+const FilePlaces& SavedGamePlaces()
+{
+    return PlacesOver(SavedGameLayout(), [](FilePlaces& p, const SavedGameState& s) { VisitSavedGame(p, s); });
+}
+
+const FilePlaces& TeamFilePlaces()
+{
+    return PlacesOver(TeamFileLayout(), [](FilePlaces& p, const TeamFile& t) { VisitTeamFile(p, t); });
+}
+}  // namespace
+
+const SavedGameState& SavedGameLayout()
+{
+    static const std::unique_ptr<SavedGameState> layout = std::make_unique<SavedGameState>();
+    return *layout;
+}
+
+size_t SavedGameOffset(const void* fieldOfLayout) { return SavedGamePlaces().OffsetOf(fieldOfLayout); }
+
+const TeamFile& TeamFileLayout()
+{
+    static const TeamFile layout{};
+    return layout;
+}
+
+size_t TeamFileOffset(const void* fieldOfLayout) { return TeamFilePlaces().OffsetOf(fieldOfLayout); }
+
+void WalkStamp::Bytes(void* f, size_t n)
+{
+    auto* p = static_cast<uint8_t*>(f);
+    for (size_t i = 0; i < n; ++i) p[i] = (uint8_t)Next();
+}
+
+void WalkStamp::Text(char* f, size_t size, size_t maxLength)
+{
+    std::memset(f, 0, size);
+    char text[32];
+    std::snprintf(text, sizeof text, "T%d", Next());
+    std::memcpy(f, text, std::min(std::strlen(text), std::min(maxLength, size - 1)));
 }

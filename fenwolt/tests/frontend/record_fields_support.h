@@ -1,7 +1,9 @@
 // The records a saved game, a team file and the options file carry, walked field by field: a
 // stamp gives every field a value of its own, within the range its reader accepts, and an image
 // copies every field out under its name. A round trip then compares the images field by field,
-// so that a field swapped, dropped or shifted on its way through a file is named.
+// so that a field swapped, dropped or shifted on its way through a file is named. And the files'
+// own walks (SavedGameFields.h) placed: where each field lies in the file, and a stamp of a
+// file's record through its walk.
 #pragma once
 
 #include "fenwolt/Game/FrontEnd/Options.h"
@@ -79,3 +81,80 @@ struct RoundTripResult {
 };
 RoundTripResult RoundTripEveryField(const std::function<void(FieldVisitor&)>& walk, const std::function<bool()>& save,
                                     const std::function<bool()>& load, const std::function<void()>& scrub = {});
+
+// Where each field of a file's walk lies: its offset in the file, its bytes there, and where it
+// lies in the record walked (null for padding, which no field holds).
+struct FieldPlace {
+    size_t offset;
+    size_t size;
+    const uint8_t* address;
+};
+
+class FilePlaces {
+public:
+    const std::vector<FieldPlace>& Places() const { return places_; }
+    size_t Size() const { return at_; }
+    // The offset in the file of the byte at `field`, which lies in the record walked; throws when
+    // no field of the walk holds it.
+    size_t OffsetOf(const void* field) const;
+
+    void I32(const int32_t& f) { Add(&f, 4); }
+    void I32In(const int32_t& f, int32_t, int32_t) { Add(&f, 4); }
+    void I32OneOf(const int32_t& f, std::initializer_list<int32_t>) { Add(&f, 4); }
+    void U8(const uint8_t& f) { Add(&f, 1); }
+    void Flag(const uint8_t& f) { Add(&f, 1); }
+    void F32(const float& f) { Add(&f, 4); }
+    void F32In(const float& f, float, float) { Add(&f, 4); }
+    void Vec(const D3DVECTOR& f) { Add(&f, 12); }
+    void Bytes(const void* f, size_t n) { Add(f, n); }
+    void Text(const char* f, size_t size, size_t) { Add(f, size); }
+    void Padding(size_t n) { places_.push_back({at_, n, nullptr}), at_ += n; }
+    void Check(bool) {}
+
+private:
+    void Add(const void* field, size_t size);
+    std::vector<FieldPlace> places_;
+    size_t at_ = 0;
+};
+
+// A record of each file, kept to say where its fields lie: the offset of a field of
+// SavedGameLayout() in a saved game, of TeamFileLayout() in a team file.
+const SavedGameState& SavedGameLayout();
+size_t SavedGameOffset(const void* fieldOfLayout);
+const TeamFile& TeamFileLayout();
+size_t TeamFileOffset(const void* fieldOfLayout);
+
+// Gives every field a file's walk names a value of its own from a running count that starts at
+// `base`, within the range its reader takes; two stamps one apart differ in every field.
+class WalkStamp {
+public:
+    explicit WalkStamp(int32_t base) : base_(base) {}
+    void I32(int32_t& f) { f = Next(); }
+    void I32In(int32_t& f, int32_t low, int32_t high)
+    {
+        f = low + (int32_t)((uint32_t)Next() % (uint32_t)(high - low + 1));
+    }
+    void I32OneOf(int32_t& f, std::initializer_list<int32_t> values)
+    {
+        f = values.begin()[(uint32_t)Next() % values.size()];
+    }
+    void U8(uint8_t& f) { f = (uint8_t)Next(); }
+    void Flag(uint8_t& f) { f = (uint8_t)(Next() % 2); }
+    void F32(float& f) { f = (float)Next() * 0.5f + 0.25f; }
+    void F32In(float& f, float low, float high) { f = low + (high - low) * (float)(Next() % 101) / 100.f; }
+    void Vec(D3DVECTOR& f)
+    {
+        F32(f.x);
+        F32(f.y);
+        F32(f.z);
+    }
+    void Bytes(void* f, size_t n);
+    void Text(char* f, size_t size, size_t maxLength);
+    void Padding(size_t) {}
+    void Check(bool) {}
+
+private:
+    int32_t Next() { return base_ + count_++; }
+    int32_t base_;
+    int32_t count_ = 0;
+};

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -113,7 +114,7 @@ constexpr char kTimeText[] = "Sat Jan 17 08:09:10 2026\n";
 Bytes EncodeGame(const SavedGameState& state)
 {
     auto file = std::make_unique<SavedGameFile>();
-    EncodeSavedGame(state, *file);
+    EXPECT_TRUE(EncodeSavedGame(state, *file));
     return Bytes(file->bytes, file->bytes + SavedGameFile::kSize);
 }
 
@@ -207,10 +208,12 @@ TEST_F(StampedBytes, TheWordsACaptureFixesAreReadAndWrittenAsTheyStand)
     const auto put = [&](size_t at, int32_t v) {
         for (int i = 0; i < 4; ++i) image[at + (size_t)i] = (uint8_t)((uint32_t)v >> (8 * i));
     };
-    image[6408] = 1;        // the orders flag
-    put(23822, 0x1234567);  // the reserved word before the kick flag
-    image[23826] = 0;       // the kick flag
-    for (int32_t word = 2; word < 10; ++word) put(23884 + 4 * (size_t)word, -1000 * word - word);
+    const SavedGameState& l = SavedGameLayout();
+    image[SavedGameOffset(&l.ordersFlag)] = 1;
+    put(SavedGameOffset(&l.reservedWord), 0x1234567);
+    image[SavedGameOffset(&l.kickFlag)] = 0;
+    for (int32_t word = RESERVED_MANAGER + 1; word < (int32_t)std::size(l.reserved); ++word)
+        put(SavedGameOffset(&l.reserved[word]), -1000 * word - word);
     StatePtr read = NewState();
     ASSERT_TRUE(ParseSavedGame(image.data(), image.size(), *read));
     EXPECT_EQ(EncodeGame(*read), image);
@@ -230,7 +233,7 @@ TEST_F(StampedBytes, ATeamFileIsWrittenAsTheStampedImageAndReadBackToItsValues)
     team.squad = staged.squad;
     team.kitChoice = staged.kitChoice;
     uint8_t bytes[TeamFile::kSize];
-    EncodeTeamFile(team, bytes);
+    ASSERT_TRUE(EncodeTeamFile(team, bytes));
     EXPECT_EQ(AgainstImage("stamped_team.tem", Bytes(bytes, bytes + sizeof bytes)), "");
 
     const Bytes image = FileBytes(Stamped("stamped_team.tem"));
@@ -249,7 +252,7 @@ TEST_F(StampedBytes, ATeamFileIsWrittenAsTheStampedImageAndReadBackToItsValues)
               }).Differences(ImageOf([&](FieldVisitor& v) { WalkTeam(v, staged); })),
               "");
     uint8_t again[TeamFile::kSize];
-    EncodeTeamFile(read, again);
+    ASSERT_TRUE(EncodeTeamFile(read, again));
     EXPECT_EQ(Bytes(again, again + sizeof again), image);
 }
 
