@@ -8,6 +8,11 @@
 // the pipe ends a program whose main thread never gets to that close (a hang) the way the signal
 // would have, so that kill and timeout keep working on it. SDL is told to install no handlers of
 // its own (PlatformInit), so these are the only ones.
+//
+// A write past the file-size limit (a quota, a shell's `ulimit -f`) would end the program with
+// SIGXFSZ in the middle of that write, losing whatever the player had not saved and leaving a
+// temporary behind. Ignored, the write fails with EFBIG instead, and the program's own way of
+// handling a full disk takes over: a save told as not saved, a log that stops growing.
 #include "platform/win32/detail.h"
 
 #include <fcntl.h>
@@ -71,6 +76,8 @@ void Install()
 }  // namespace
 
 namespace platform_detail {
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 void DeliverSignals()
 {
