@@ -325,8 +325,8 @@ TEST(DDrawPresent, MemoryRefusedFailsTheSurfaceAndDropsTheFrame)
     ASSERT_EQ(d.dd->CreateClipper(0, &clipper, nullptr), DD_OK);
     ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
     ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
-    // A picture of 2048 x 2048 needs 16 MiB to be shown.
-    LPDIRECTDRAWSURFACE7 back = d.Make(2048, 2048, false, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    // A picture of 4096 x 4096 needs 64 MiB to be shown.
+    LPDIRECTDRAWSURFACE7 back = d.Make(4096, 4096, false, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     ASSERT_NE(back, nullptr);
     RECT client;
     GetClientRect(hwnd, &client);
@@ -338,7 +338,7 @@ TEST(DDrawPresent, MemoryRefusedFailsTheSurfaceAndDropsTheFrame)
         DDSURFACEDESC2 large{};
         large.dwSize = sizeof large;
         large.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        large.dwWidth = large.dwHeight = 4096;
+        large.dwWidth = large.dwHeight = 8192;
         large.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
         LPDIRECTDRAWSURFACE7 s = nullptr;
         if (d.dd->CreateSurface(&large, &s, nullptr) != DDERR_OUTOFMEMORY || s) return 1;

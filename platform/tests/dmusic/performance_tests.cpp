@@ -418,11 +418,12 @@ TEST_F(PerformanceTest, LoaderRefusesMissingForeignAndDamagedFiles)
 }
 
 // Memory the system refuses (a shell's `ulimit -v`) fails the load that needed it with
-// E_OUTOFMEMORY (a short sound at a low rate is megabytes at the mixing rate); a small sound
-// still loads and plays.
+// E_OUTOFMEMORY (a short sound at a low rate is many megabytes at the mixing rate); a small
+// sound still loads and plays.
 TEST_F(PerformanceTest, MemoryRefusedFailsTheLoadAndTheRestPlaysOn)
 {
-    ASSERT_TRUE(WriteFile((dir_ / "long.wav").string(), MakeWaveRaw(1, 8000, 1, 8, std::vector<uint8_t>(100000, 200))));
+    // 200 kB at 1,000 frames a second: 70 MB at the mixing rate.
+    ASSERT_TRUE(WriteFile((dir_ / "long.wav").string(), MakeWaveRaw(1, 1000, 1, 8, std::vector<uint8_t>(200000, 200))));
     ASSERT_TRUE(WriteFile((dir_ / "short.wav").string(), MakeConstantWave(44100, 100, 8000)));
     const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
         IDirectMusicSegment8* seg = nullptr;

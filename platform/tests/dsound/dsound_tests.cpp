@@ -278,13 +278,13 @@ TEST_F(DirectSoundTest, RefusesWhatItCannotDo)
 TEST_F(DirectSoundTest, MemoryRefusedIsOutOfMemory)
 {
     WAVEFORMATEX f = Format(44100, 2, 16);
-    DSBUFFERDESC largeDesc{sizeof(DSBUFFERDESC), 0, 8u << 20, 0, &f};
+    DSBUFFERDESC largeDesc{sizeof(DSBUFFERDESC), 0, 72u << 20, 0, &f};
     LPDIRECTSOUNDBUFFER large = nullptr;
     ASSERT_EQ(ds->CreateSoundBuffer(&largeDesc, &large, nullptr), DS_OK);
     buffers.push_back(large);
     const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
         WAVEFORMATEX format = f;
-        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_CTRLVOLUME, 8u << 20, 0, &format};
+        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_CTRLVOLUME, 128u << 20, 0, &format};
         LPDIRECTSOUNDBUFFER b = nullptr;
         if (ds->CreateSoundBuffer(&desc, &b, nullptr) != DSERR_OUTOFMEMORY || b) return 1;
         void *p1, *p2;

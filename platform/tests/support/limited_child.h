@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 
-// Room for small allocations, not for a thread's stack (megabytes) nor for a buffer of megabytes.
+// Room for small allocations, not for a thread's stack. A buffer of more than 64 MiB is always
+// refused; a smaller one may still come out of address space the allocator holds already (an
+// arena's reserve), so a test asks for more than that.
 constexpr size_t kSmallHeadroom = size_t(1) << 20;
 
 // The address space the calling process has in use, in bytes (0 when it cannot be read).
