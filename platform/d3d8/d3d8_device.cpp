@@ -212,9 +212,11 @@ HRESULT Direct3DDevice8Impl::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, 
     *surface = nullptr;
     if (index >= params_.BackBufferCount || type != D3DBACKBUFFER_TYPE_MONO)
         return D3D8Fail(D3DERR_INVALIDCALL, "GetBackBuffer", "no such back buffer");
-    *surface = new Surface8Impl(this, Surface8Impl::Kind::BackBuffer, bbWidth_, bbHeight_, params_.BackBufferFormat,
-                                D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, nullptr, 0);
-    return D3D_OK;
+    return D3D8OutOfMemoryUnless("GetBackBuffer", [&] {
+        *surface = new Surface8Impl(this, Surface8Impl::Kind::BackBuffer, bbWidth_, bbHeight_, params_.BackBufferFormat,
+                                    D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, nullptr, 0);
+        return D3D_OK;
+    });
 }
 
 HRESULT Direct3DDevice8Impl::GetRasterStatus(D3DRASTER_STATUS*) { return NotBuilt("GetRasterStatus"); }
@@ -239,8 +241,10 @@ HRESULT Direct3DDevice8Impl::CreateTexture(UINT width, UINT height, UINT levels,
     if (pool == D3DPOOL_MANAGED && (usage & (D3DUSAGE_DYNAMIC | D3DUSAGE_RENDERTARGET)))
         return D3D8Fail(D3DERR_INVALIDCALL, "CreateTexture", "managed textures cannot be dynamic or targets");
     if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return NotBuilt("CreateTexture(render target)");
-    *texture = new Texture8Impl(this, width, height, levels, usage, format, pool);
-    return D3D_OK;
+    return D3D8OutOfMemoryUnless("CreateTexture", [&] {
+        *texture = new Texture8Impl(this, width, height, levels, usage, format, pool);
+        return D3D_OK;
+    });
 }
 
 HRESULT Direct3DDevice8Impl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -249,8 +253,10 @@ HRESULT Direct3DDevice8Impl::CreateVertexBuffer(UINT length, DWORD usage, DWORD 
     if (!buffer) return D3D8Fail(D3DERR_INVALIDCALL, "CreateVertexBuffer", "null");
     *buffer = nullptr;
     if (length == 0 || length > (64u << 20)) return D3D8Fail(D3DERR_INVALIDCALL, "CreateVertexBuffer", "bad length");
-    *buffer = new VertexBuffer8Impl(this, length, usage, fvf, pool);
-    return D3D_OK;
+    return D3D8OutOfMemoryUnless("CreateVertexBuffer", [&] {
+        *buffer = new VertexBuffer8Impl(this, length, usage, fvf, pool);
+        return D3D_OK;
+    });
 }
 
 HRESULT Direct3DDevice8Impl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -261,8 +267,10 @@ HRESULT Direct3DDevice8Impl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORM
     if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)
         return D3D8Fail(D3DERR_INVALIDCALL, "CreateIndexBuffer", "format must be INDEX16 or INDEX32");
     if (length == 0 || length > (64u << 20)) return D3D8Fail(D3DERR_INVALIDCALL, "CreateIndexBuffer", "bad length");
-    *buffer = new IndexBuffer8Impl(this, length, usage, format, pool);
-    return D3D_OK;
+    return D3D8OutOfMemoryUnless("CreateIndexBuffer", [&] {
+        *buffer = new IndexBuffer8Impl(this, length, usage, format, pool);
+        return D3D_OK;
+    });
 }
 
 HRESULT Direct3DDevice8Impl::CreateRenderTarget(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, BOOL, IDirect3DSurface8**)
@@ -281,9 +289,11 @@ HRESULT Direct3DDevice8Impl::CreateImageSurface(UINT width, UINT height, D3DFORM
     if (width == 0 || height == 0 || width > 4096 || height > 4096 || D3D8BytesPerPixel(format) == 0 ||
         D3D8IsDepthFormat(format))
         return D3D8Fail(D3DERR_INVALIDCALL, "CreateImageSurface", "bad size or format");
-    *surface =
-        new Surface8Impl(this, Surface8Impl::Kind::Image, width, height, format, D3DPOOL_SYSTEMMEM, 0, nullptr, 0);
-    return D3D_OK;
+    return D3D8OutOfMemoryUnless("CreateImageSurface", [&] {
+        *surface =
+            new Surface8Impl(this, Surface8Impl::Kind::Image, width, height, format, D3DPOOL_SYSTEMMEM, 0, nullptr, 0);
+        return D3D_OK;
+    });
 }
 
 HRESULT Direct3DDevice8Impl::CopyRects(IDirect3DSurface8*, const RECT*, UINT, IDirect3DSurface8*, const POINT*)
@@ -308,9 +318,11 @@ HRESULT Direct3DDevice8Impl::GetDepthStencilSurface(IDirect3DSurface8** ds)
     if (!ds) return D3D8Fail(D3DERR_INVALIDCALL, "GetDepthStencilSurface", "null");
     *ds = nullptr;
     if (!params_.EnableAutoDepthStencil) return D3DERR_NOTFOUND;
-    *ds = new Surface8Impl(this, Surface8Impl::Kind::DepthStencil, bbWidth_, bbHeight_, params_.AutoDepthStencilFormat,
-                           D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, nullptr, 0);
-    return D3D_OK;
+    return D3D8OutOfMemoryUnless("GetDepthStencilSurface", [&] {
+        *ds = new Surface8Impl(this, Surface8Impl::Kind::DepthStencil, bbWidth_, bbHeight_,
+                               params_.AutoDepthStencilFormat, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, nullptr, 0);
+        return D3D_OK;
+    });
 }
 
 HRESULT Direct3DDevice8Impl::BeginScene()

@@ -552,31 +552,35 @@ HRESULT Direct3DDevice8Impl::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveC
 
 HRESULT Direct3DDevice8Impl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
-    UINT count = VerticesFor(type, primitiveCount);
-    if (count == 0 && primitiveCount) return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "bad primitive type");
-    if (vertexShader_ >= 0x10000) {
-        auto shader = shaders_.find(vertexShader_);
-        if (shader == shaders_.end()) return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "no shader");
-        const uint8_t* data[kMaxStreams] = {};
-        UINT strides[kMaxStreams] = {};
-        for (auto& in : shader->second.inputs) {
-            const StreamBinding& b = streams_[in.stream];
-            if (!b.buffer || b.stride == 0 ||
-                (uint64_t)(startVertex + (uint64_t)count) * b.stride > b.buffer->Data().size())
-                return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "a stream is missing or too short");
-            data[in.stream] = b.buffer->Data().data() + (size_t)startVertex * b.stride;
-            strides[in.stream] = b.stride;
+    // The vertices and indices are expanded into arrays of their own first: refused the memory,
+    // nothing is drawn.
+    return D3D8OutOfMemoryUnless("DrawPrimitive", [&]() -> HRESULT {
+        UINT count = VerticesFor(type, primitiveCount);
+        if (count == 0 && primitiveCount) return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "bad primitive type");
+        if (vertexShader_ >= 0x10000) {
+            auto shader = shaders_.find(vertexShader_);
+            if (shader == shaders_.end()) return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "no shader");
+            const uint8_t* data[kMaxStreams] = {};
+            UINT strides[kMaxStreams] = {};
+            for (auto& in : shader->second.inputs) {
+                const StreamBinding& b = streams_[in.stream];
+                if (!b.buffer || b.stride == 0 ||
+                    (uint64_t)(startVertex + (uint64_t)count) * b.stride > b.buffer->Data().size())
+                    return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "a stream is missing or too short");
+                data[in.stream] = b.buffer->Data().data() + (size_t)startVertex * b.stride;
+                strides[in.stream] = b.stride;
+            }
+            if (primitiveCount == 0) return D3D_OK;
+            return DrawWithShader(shader->second, type, data, strides, count, nullptr, "DrawPrimitive");
         }
-        if (primitiveCount == 0) return D3D_OK;
-        return DrawWithShader(shader->second, type, data, strides, count, nullptr, "DrawPrimitive");
-    }
-    const StreamBinding& s = streams_[0];
-    if (!s.buffer || s.stride == 0) return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "no stream 0");
-    const auto& data = s.buffer->Data();
-    if ((uint64_t)(startVertex + (uint64_t)count) * s.stride > data.size())
-        return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "vertices beyond the buffer");
-    return DrawVertices(type, primitiveCount, data.data() + (size_t)startVertex * s.stride, count, s.stride, nullptr,
-                        "DrawPrimitive");
+        const StreamBinding& s = streams_[0];
+        if (!s.buffer || s.stride == 0) return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "no stream 0");
+        const auto& data = s.buffer->Data();
+        if ((uint64_t)(startVertex + (uint64_t)count) * s.stride > data.size())
+            return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitive", "vertices beyond the buffer");
+        return DrawVertices(type, primitiveCount, data.data() + (size_t)startVertex * s.stride, count, s.stride,
+                            nullptr, "DrawPrimitive");
+    });
 }
 
 namespace {
@@ -613,87 +617,94 @@ bool GatherIndices(const uint8_t* src, size_t available, bool wide, UINT start, 
 HRESULT Direct3DDevice8Impl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT startIndex,
                                                   UINT primitiveCount)
 {
-    UINT count = VerticesFor(type, primitiveCount);
-    if (count == 0 && primitiveCount) return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "bad type");
-    if (vertexShader_ >= 0x10000) {
-        auto shader = shaders_.find(vertexShader_);
-        if (shader == shaders_.end() || !indices_)
-            return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "no shader or no indices");
-        if (primitiveCount == 0) return D3D_OK;
-        // Every declared stream must hold every vertex the indices reach.
-        uint64_t limit = UINT64_MAX;
-        for (auto& in : shader->second.inputs) {
-            const StreamBinding& b = streams_[in.stream];
-            if (!b.buffer || b.stride == 0)
-                return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "a declared stream is not set");
-            limit = std::min<uint64_t>(limit, b.buffer->Data().size() / b.stride);
+    return D3D8OutOfMemoryUnless("DrawIndexedPrimitive", [&]() -> HRESULT {
+        UINT count = VerticesFor(type, primitiveCount);
+        if (count == 0 && primitiveCount) return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "bad type");
+        if (vertexShader_ >= 0x10000) {
+            auto shader = shaders_.find(vertexShader_);
+            if (shader == shaders_.end() || !indices_)
+                return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "no shader or no indices");
+            if (primitiveCount == 0) return D3D_OK;
+            // Every declared stream must hold every vertex the indices reach.
+            uint64_t limit = UINT64_MAX;
+            for (auto& in : shader->second.inputs) {
+                const StreamBinding& b = streams_[in.stream];
+                if (!b.buffer || b.stride == 0)
+                    return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "a declared stream is not set");
+                limit = std::min<uint64_t>(limit, b.buffer->Data().size() / b.stride);
+            }
+            std::vector<uint32_t> idx;
+            uint32_t lowest = 0, highest = 0;
+            if (!GatherIndices(indices_->Data().data(), indices_->Data().size(), indices_->Format() == D3DFMT_INDEX32,
+                               startIndex, count, baseVertexIndex_, limit, idx, lowest, highest))
+                return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "indices beyond their buffers");
+            const uint8_t* data[kMaxStreams] = {};
+            UINT strides[kMaxStreams] = {};
+            for (auto& in : shader->second.inputs) {
+                const StreamBinding& b = streams_[in.stream];
+                data[in.stream] = b.buffer->Data().data() + (size_t)lowest * b.stride;
+                strides[in.stream] = b.stride;
+            }
+            return DrawWithShader(shader->second, type, data, strides, highest - lowest + 1, &idx,
+                                  "DrawIndexedPrimitive");
         }
+        const StreamBinding& s = streams_[0];
+        if (!s.buffer || s.stride == 0 || !indices_)
+            return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "no stream 0 or no indices");
+        if (primitiveCount == 0) return D3D_OK;
+        const auto& data = s.buffer->Data();
         std::vector<uint32_t> idx;
         uint32_t lowest = 0, highest = 0;
         if (!GatherIndices(indices_->Data().data(), indices_->Data().size(), indices_->Format() == D3DFMT_INDEX32,
-                           startIndex, count, baseVertexIndex_, limit, idx, lowest, highest))
+                           startIndex, count, baseVertexIndex_, data.size() / s.stride, idx, lowest, highest))
             return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "indices beyond their buffers");
-        const uint8_t* data[kMaxStreams] = {};
-        UINT strides[kMaxStreams] = {};
-        for (auto& in : shader->second.inputs) {
-            const StreamBinding& b = streams_[in.stream];
-            data[in.stream] = b.buffer->Data().data() + (size_t)lowest * b.stride;
-            strides[in.stream] = b.stride;
-        }
-        return DrawWithShader(shader->second, type, data, strides, highest - lowest + 1, &idx, "DrawIndexedPrimitive");
-    }
-    const StreamBinding& s = streams_[0];
-    if (!s.buffer || s.stride == 0 || !indices_)
-        return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "no stream 0 or no indices");
-    if (primitiveCount == 0) return D3D_OK;
-    const auto& data = s.buffer->Data();
-    std::vector<uint32_t> idx;
-    uint32_t lowest = 0, highest = 0;
-    if (!GatherIndices(indices_->Data().data(), indices_->Data().size(), indices_->Format() == D3DFMT_INDEX32,
-                       startIndex, count, baseVertexIndex_, data.size() / s.stride, idx, lowest, highest))
-        return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "indices beyond their buffers");
-    return DrawVertices(type, primitiveCount, data.data() + (size_t)lowest * s.stride, highest - lowest + 1, s.stride,
-                        &idx, "DrawIndexedPrimitive");
+        return DrawVertices(type, primitiveCount, data.data() + (size_t)lowest * s.stride, highest - lowest + 1,
+                            s.stride, &idx, "DrawIndexedPrimitive");
+    });
 }
 
 HRESULT Direct3DDevice8Impl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                              UINT stride)
 {
-    UINT count = VerticesFor(type, primitiveCount);
-    if (!vertices || stride == 0 || (count == 0 && primitiveCount))
-        return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitiveUP", "bad arguments");
-    // Direct3D forgets stream 0 after a draw from user memory.
-    streams_[0] = StreamBinding{};
-    if (vertexShader_ >= 0x10000) {
-        auto shader = shaders_.find(vertexShader_);
-        if (shader == shaders_.end()) return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitiveUP", "no shader");
-        const uint8_t* data[kMaxStreams] = {static_cast<const uint8_t*>(vertices)};
-        UINT strides[kMaxStreams] = {stride};
-        if (primitiveCount == 0) return D3D_OK;
-        return DrawWithShader(shader->second, type, data, strides, count, nullptr, "DrawPrimitiveUP");
-    }
-    return DrawVertices(type, primitiveCount, static_cast<const uint8_t*>(vertices), count, stride, nullptr,
-                        "DrawPrimitiveUP");
+    return D3D8OutOfMemoryUnless("DrawPrimitiveUP", [&]() -> HRESULT {
+        UINT count = VerticesFor(type, primitiveCount);
+        if (!vertices || stride == 0 || (count == 0 && primitiveCount))
+            return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitiveUP", "bad arguments");
+        // Direct3D forgets stream 0 after a draw from user memory.
+        streams_[0] = StreamBinding{};
+        if (vertexShader_ >= 0x10000) {
+            auto shader = shaders_.find(vertexShader_);
+            if (shader == shaders_.end()) return D3D8Fail(D3DERR_INVALIDCALL, "DrawPrimitiveUP", "no shader");
+            const uint8_t* data[kMaxStreams] = {static_cast<const uint8_t*>(vertices)};
+            UINT strides[kMaxStreams] = {stride};
+            if (primitiveCount == 0) return D3D_OK;
+            return DrawWithShader(shader->second, type, data, strides, count, nullptr, "DrawPrimitiveUP");
+        }
+        return DrawVertices(type, primitiveCount, static_cast<const uint8_t*>(vertices), count, stride, nullptr,
+                            "DrawPrimitiveUP");
+    });
 }
 
 HRESULT Direct3DDevice8Impl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertexIndices,
                                                     UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                                     const void* vertices, UINT stride)
 {
-    UINT count = VerticesFor(type, primitiveCount);
-    if (!vertices || !indices || stride == 0 || (count == 0 && primitiveCount) ||
-        (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
-        return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "bad arguments");
-    streams_[0] = StreamBinding{};
-    indices_ = nullptr;
-    baseVertexIndex_ = 0;
-    std::vector<uint32_t> idx;
-    uint32_t lowest = 0, highest = 0;
-    size_t width = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-    // The caller's arrays are as long as it says: the vertices reach minVertexIndex + count.
-    if (!GatherIndices(static_cast<const uint8_t*>(indices), (size_t)count * width, width == 4, 0, count, 0,
-                       (uint64_t)minVertexIndex + numVertexIndices, idx, lowest, highest))
-        return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "indices outside the vertices given");
-    return DrawVertices(type, primitiveCount, static_cast<const uint8_t*>(vertices) + (size_t)lowest * stride,
-                        highest - lowest + 1, stride, &idx, "DrawIndexedPrimitiveUP");
+    return D3D8OutOfMemoryUnless("DrawIndexedPrimitiveUP", [&]() -> HRESULT {
+        UINT count = VerticesFor(type, primitiveCount);
+        if (!vertices || !indices || stride == 0 || (count == 0 && primitiveCount) ||
+            (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
+            return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "bad arguments");
+        streams_[0] = StreamBinding{};
+        indices_ = nullptr;
+        baseVertexIndex_ = 0;
+        std::vector<uint32_t> idx;
+        uint32_t lowest = 0, highest = 0;
+        size_t width = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+        // The caller's arrays are as long as it says: the vertices reach minVertexIndex + count.
+        if (!GatherIndices(static_cast<const uint8_t*>(indices), (size_t)count * width, width == 4, 0, count, 0,
+                           (uint64_t)minVertexIndex + numVertexIndices, idx, lowest, highest))
+            return D3D8Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "indices outside the vertices given");
+        return DrawVertices(type, primitiveCount, static_cast<const uint8_t*>(vertices) + (size_t)lowest * stride,
+                            highest - lowest + 1, stride, &idx, "DrawIndexedPrimitiveUP");
+    });
 }

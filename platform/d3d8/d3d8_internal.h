@@ -4,6 +4,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_gl.h"
 #include "platform/d3d8/d3d8_testing.h"
+#include "platform/win32/refusal.h"
 
 #include <array>
 #include <chrono>
@@ -19,6 +20,14 @@ typedef void* SDL_GLContext;
 
 // Loud failure: a trace naming the call and why, then the code.
 HRESULT D3D8Fail(HRESULT code, const char* call, const char* why);
+
+// The call's work, or E_OUTOFMEMORY with a trace when the system refuses it the memory.
+template <class Body>
+HRESULT D3D8OutOfMemoryUnless(const char* call, Body&& body)
+{
+    return RunOrRefuse(std::forward<Body>(body),
+                       [call](const char* why) { return D3D8Fail(E_OUTOFMEMORY, call, why); });
+}
 
 // Bytes per pixel of a colour format this stand-in stores; 0 for formats it does not.
 UINT D3D8BytesPerPixel(D3DFORMAT format);

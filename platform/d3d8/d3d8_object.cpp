@@ -72,7 +72,11 @@ IDirect3D8* Direct3DCreate8(UINT sdkVersion)
         D3D8Fail(D3DERR_NOTAVAILABLE, "Direct3DCreate8", "the platform's video could not start");
         return nullptr;
     }
-    return new Direct3D8Impl();
+    return RunOrRefuse([] { return static_cast<IDirect3D8*>(new Direct3D8Impl()); },
+                       [](const char* why) -> IDirect3D8* {
+                           D3D8Fail(E_OUTOFMEMORY, "Direct3DCreate8", why);
+                           return nullptr;
+                       });
 }
 
 Direct3D8Impl::Direct3D8Impl()
@@ -323,10 +327,13 @@ HRESULT Direct3D8Impl::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, D
     if (!p.hDeviceWindow) return D3D8Fail(D3DERR_INVALIDCALL, "CreateDevice", "no window");
     HRESULT hr = CheckPresentParameters(type, p, "CreateDevice");
     if (FAILED(hr)) return hr;
-    auto* dev = new Direct3DDevice8Impl(this, type, focus, behavior);
-    hr = dev->Initialise(p);
+    Direct3DDevice8Impl* dev = nullptr;
+    hr = D3D8OutOfMemoryUnless("CreateDevice", [&] {
+        dev = new Direct3DDevice8Impl(this, type, focus, behavior);
+        return dev->Initialise(p);
+    });
     if (FAILED(hr)) {
-        dev->Release();
+        if (dev) dev->Release();
         return hr;
     }
     *params = p;

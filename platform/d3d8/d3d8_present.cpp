@@ -207,11 +207,19 @@ bool Direct3DDevice8Impl::ReadBackBuffer(int& width, int& height, std::vector<ui
     MakeCurrent();
     width = (int)bbWidth_;
     height = (int)bbHeight_;
-    std::vector<uint8_t> raw((size_t)width * height * 3);
+    // Without the memory for the copies, no screenshot rather than an exception.
+    std::vector<uint8_t> raw;
+    if (!RunOrRefuse(
+            [&] {
+                raw.resize((size_t)width * height * 3);
+                rgb.resize(raw.size());
+                return true;
+            },
+            [](const char*) { return false; }))
+        return false;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-    rgb.resize(raw.size());
     size_t row = (size_t)width * 3;
     for (int y = 0; y < height; ++y)
         std::memcpy(rgb.data() + (size_t)y * row, raw.data() + (size_t)(height - 1 - y) * row, row);

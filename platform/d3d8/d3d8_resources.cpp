@@ -151,9 +151,11 @@ HRESULT Texture8Impl::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface)
 {
     if (!surface || level >= levels_.size())
         return D3D8Fail(D3DERR_INVALIDCALL, "Texture::GetSurfaceLevel", "bad level or null");
-    *surface = new Surface8Impl(device_, Surface8Impl::Kind::TextureLevel, levels_[level].width, levels_[level].height,
-                                format_, pool_, usage_, this, level);
-    return D3D_OK;
+    return D3D8OutOfMemoryUnless("Texture::GetSurfaceLevel", [&] {
+        *surface = new Surface8Impl(device_, Surface8Impl::Kind::TextureLevel, levels_[level].width,
+                                    levels_[level].height, format_, pool_, usage_, this, level);
+        return D3D_OK;
+    });
 }
 
 HRESULT Texture8Impl::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD)

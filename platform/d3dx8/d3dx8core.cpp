@@ -1,7 +1,6 @@
 #include "platform/d3dx8/d3dx8core.h"
 
 #include <cstdio>
-#include <new>
 
 #include "platform/d3dx8/d3dx8_internal.h"
 #include "platform/win32/win32.h"
@@ -24,10 +23,11 @@ HRESULT D3DXCreateBuffer(DWORD numBytes, LPD3DXBUFFER* buffer)
 {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    Buffer* b = new (std::nothrow) Buffer(numBytes);
-    if (!b) return E_OUTOFMEMORY;
-    *buffer = b;
-    return S_OK;
+    // The buffer's bytes are allocated by its constructor: a nothrow new would not catch that.
+    return d3dx_detail::OutOfMemoryUnless("D3DXCreateBuffer", [&] {
+        *buffer = new Buffer(numBytes);
+        return S_OK;
+    });
 }
 
 namespace d3dx_detail {

@@ -230,9 +230,14 @@ HRESULT CreateMesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirec
     if (!(options & D3DXMESH_32BIT) && vertices > 65536) return D3DERR_INVALIDCALL;
     if (faces > 0x3FFFFFFFu / 4 || static_cast<uint64_t>(vertices) * FvfLayout(fvf).stride > 0x7FFFFFFFu)
         return D3DERR_INVALIDCALL;
-    Mesh* mesh = new (std::nothrow) Mesh(device, options, fvf, faces, vertices);
-    if (!mesh) return E_OUTOFMEMORY;
-    HRESULT hr = mesh->Init();
+    // The face attributes are allocated by the constructor: a nothrow new would not catch that.
+    Mesh* mesh = nullptr;
+    HRESULT hr = d3dx_detail::OutOfMemoryUnless("D3DXCreateMeshFVF", [&] {
+        mesh = new Mesh(device, options, fvf, faces, vertices);
+        return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    hr = mesh->Init();
     if (FAILED(hr)) {
         mesh->Release();
         return hr;
@@ -301,7 +306,14 @@ HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice8* device, L
     }
     ib_->Unlock();
     copy->UnlockIndexBuffer();
-    copy->Attributes() = attributes_;
+    hr = d3dx_detail::OutOfMemoryUnless("CloneMeshFVF", [&] {
+        copy->Attributes() = attributes_;
+        return S_OK;
+    });
+    if (FAILED(hr)) {
+        copy->Release();
+        return hr;
+    }
     *clone = copy;
     return S_OK;
 }
@@ -386,83 +398,103 @@ HRESULT D3DXLoadMeshFromXInMemory(const BYTE* bytes, DWORD size, DWORD options, 
     if (!mesh || !device || (!bytes && size)) return D3DERR_INVALIDCALL;
     *mesh = nullptr;
 
-    d3dx_detail::XMeshData data;
-    std::string error;
-    if (!d3dx_detail::ParseTextX(reinterpret_cast<const char*>(bytes), size, data, error)) {
-        Trace("D3DXLoadMeshFromX", error);
-        return D3DXERR_INVALIDDATA;
-    }
-    if (data.TriangleCount() == 0) {
-        Trace("D3DXLoadMeshFromX", "the file holds no triangles");
-        return D3DXERR_LOADEDMESHHASNODATA;
-    }
-    if (!(options & D3DXMESH_32BIT) && data.VertexCount() > 65535) {
-        Trace("D3DXLoadMeshFromX", "more than 65535 vertices need D3DXMESH_32BIT");
-        return D3DXERR_INVALIDDATA;
-    }
-    const DWORD fvf = D3DFVF_XYZ | (data.hasNormals ? D3DFVF_NORMAL : 0) | (data.hasTexcoords ? D3DFVF_TEX1 : 0);
+    // What the text holds and the mesh made of it are the memory a load needs; refused, the load
+    // fails and what it had made so far goes.
     Mesh* m = nullptr;
-    HRESULT hr = CreateMesh(static_cast<DWORD>(data.TriangleCount()), static_cast<DWORD>(data.VertexCount()), options,
-                            fvf, device, &m);
-    if (FAILED(hr)) {
-        Trace("D3DXLoadMeshFromX", "the device refused the mesh buffers");
-        return hr;
-    }
-
-    BYTE* dst = nullptr;
-    if (FAILED(hr = m->LockVertexBuffer(0, &dst))) {
-        m->Release();
-        return hr;
-    }
-    const UINT stride = m->Stride();
-    for (size_t v = 0; v < data.VertexCount(); ++v) {
-        float* out = reinterpret_cast<float*>(dst + v * stride);
-        std::memcpy(out, &data.positions[v * 3], 12);
-        out += 3;
-        if (data.hasNormals) {
-            std::memcpy(out, &data.normals[v * 3], 12);
-            out += 3;
-        }
-        if (data.hasTexcoords) std::memcpy(out, &data.texcoords[v * 2], 8);
-    }
-    m->UnlockVertexBuffer();
-    if (FAILED(hr = m->LockIndexBuffer(0, &dst))) {
-        m->Release();
-        return hr;
-    }
-    for (size_t i = 0; i < data.indices.size(); ++i) {
-        if (options & D3DXMESH_32BIT) {
-            std::memcpy(dst + i * 4, &data.indices[i], 4);
-        } else {
-            const uint16_t narrow = static_cast<uint16_t>(data.indices[i]);
-            std::memcpy(dst + i * 2, &narrow, 2);
-        }
-    }
-    m->UnlockIndexBuffer();
-    m->Attributes().assign(data.attributes.begin(), data.attributes.end());
-
-    if (materials && !data.materials.empty()) {
-        if (FAILED(hr = BuildMaterials(data, materials))) {
-            m->Release();
-            return hr;
-        }
-    }
-    if (numMaterials) *numMaterials = static_cast<DWORD>(data.materials.size());
-    if (adjacency) {
-        std::vector<DWORD> adj;
-        ComputeAdjacency(data, adj);
-        if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(adj.size() * sizeof(DWORD)), adjacency))) {
-            if (materials && *materials) {
-                (*materials)->Release();
-                *materials = nullptr;
+    return d3dx_detail::OutOfMemoryUnless(
+        "D3DXLoadMeshFromX",
+        [&]() -> HRESULT {
+            d3dx_detail::XMeshData data;
+            std::string error;
+            if (!d3dx_detail::ParseTextX(reinterpret_cast<const char*>(bytes), size, data, error)) {
+                Trace("D3DXLoadMeshFromX", error);
+                return D3DXERR_INVALIDDATA;
             }
-            m->Release();
-            return hr;
-        }
-        std::memcpy((*adjacency)->GetBufferPointer(), adj.data(), adj.size() * sizeof(DWORD));
-    }
-    *mesh = m;
-    return S_OK;
+            if (data.TriangleCount() == 0) {
+                Trace("D3DXLoadMeshFromX", "the file holds no triangles");
+                return D3DXERR_LOADEDMESHHASNODATA;
+            }
+            if (!(options & D3DXMESH_32BIT) && data.VertexCount() > 65535) {
+                Trace("D3DXLoadMeshFromX", "more than 65535 vertices need D3DXMESH_32BIT");
+                return D3DXERR_INVALIDDATA;
+            }
+            const DWORD fvf =
+                D3DFVF_XYZ | (data.hasNormals ? D3DFVF_NORMAL : 0) | (data.hasTexcoords ? D3DFVF_TEX1 : 0);
+            HRESULT hr = CreateMesh(static_cast<DWORD>(data.TriangleCount()), static_cast<DWORD>(data.VertexCount()),
+                                    options, fvf, device, &m);
+            if (FAILED(hr)) {
+                Trace("D3DXLoadMeshFromX", "the device refused the mesh buffers");
+                return hr;
+            }
+
+            BYTE* dst = nullptr;
+            if (FAILED(hr = m->LockVertexBuffer(0, &dst))) {
+                m->Release();
+                m = nullptr;
+                return hr;
+            }
+            const UINT stride = m->Stride();
+            for (size_t v = 0; v < data.VertexCount(); ++v) {
+                float* out = reinterpret_cast<float*>(dst + v * stride);
+                std::memcpy(out, &data.positions[v * 3], 12);
+                out += 3;
+                if (data.hasNormals) {
+                    std::memcpy(out, &data.normals[v * 3], 12);
+                    out += 3;
+                }
+                if (data.hasTexcoords) std::memcpy(out, &data.texcoords[v * 2], 8);
+            }
+            m->UnlockVertexBuffer();
+            if (FAILED(hr = m->LockIndexBuffer(0, &dst))) {
+                m->Release();
+                m = nullptr;
+                return hr;
+            }
+            for (size_t i = 0; i < data.indices.size(); ++i) {
+                if (options & D3DXMESH_32BIT) {
+                    std::memcpy(dst + i * 4, &data.indices[i], 4);
+                } else {
+                    const uint16_t narrow = static_cast<uint16_t>(data.indices[i]);
+                    std::memcpy(dst + i * 2, &narrow, 2);
+                }
+            }
+            m->UnlockIndexBuffer();
+            m->Attributes().assign(data.attributes.begin(), data.attributes.end());
+
+            if (materials && !data.materials.empty()) {
+                if (FAILED(hr = BuildMaterials(data, materials))) {
+                    m->Release();
+                    m = nullptr;
+                    return hr;
+                }
+            }
+            if (numMaterials) *numMaterials = static_cast<DWORD>(data.materials.size());
+            if (adjacency) {
+                std::vector<DWORD> adj;
+                ComputeAdjacency(data, adj);
+                if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(adj.size() * sizeof(DWORD)), adjacency))) {
+                    if (materials && *materials) {
+                        (*materials)->Release();
+                        *materials = nullptr;
+                    }
+                    m->Release();
+                    m = nullptr;
+                    return hr;
+                }
+                std::memcpy((*adjacency)->GetBufferPointer(), adj.data(), adj.size() * sizeof(DWORD));
+            }
+            *mesh = m;
+            return S_OK;
+        },
+        [&] {
+            if (m) m->Release();
+            if (numMaterials) *numMaterials = 0;
+            for (LPD3DXBUFFER* out : {adjacency, materials})
+                if (out && *out) {
+                    (*out)->Release();
+                    *out = nullptr;
+                }
+        });
 }
 
 HRESULT D3DXLoadMeshFromX(LPCSTR filename, DWORD options, IDirect3DDevice8* device, LPD3DXBUFFER* adjacency,
@@ -473,12 +505,18 @@ HRESULT D3DXLoadMeshFromX(LPCSTR filename, DWORD options, IDirect3DDevice8* devi
     if (numMaterials) *numMaterials = 0;
     if (mesh) *mesh = nullptr;
     std::vector<unsigned char> bytes;
-    if (!d3dx_detail::ReadWholeFile(filename, bytes, kMaxMeshFileBytes)) {
+    bool read = false;
+    HRESULT hr = d3dx_detail::OutOfMemoryUnless("D3DXLoadMeshFromX", [&] {
+        read = d3dx_detail::ReadWholeFile(filename, bytes, kMaxMeshFileBytes);
+        return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    if (!read) {
         Trace("D3DXLoadMeshFromX", std::string("cannot read ") + (filename ? filename : "(null)"));
         return D3DXERR_INVALIDDATA;
     }
-    HRESULT hr = D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), options, device, adjacency,
-                                           materials, numMaterials, mesh);
+    hr = D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), options, device, adjacency,
+                                   materials, numMaterials, mesh);
     if (FAILED(hr)) Trace("D3DXLoadMeshFromX", std::string("failed on ") + filename);
     return hr;
 }

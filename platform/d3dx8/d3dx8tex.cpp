@@ -288,38 +288,49 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID sr
 {
     if (texture) *texture = nullptr;
     if (!device || !texture || (!srcData && srcDataSize)) return D3DERR_INVALIDCALL;
-    Image img;
-    std::string error;
-    if (!d3dx_detail::DecodeImage(static_cast<const uint8_t*>(srcData), srcDataSize, img, error)) {
-        Trace("D3DXCreateTextureFromFile", error);
-        return D3DXERR_INVALIDDATA;
-    }
-    if (colorKey != 0)
-        for (uint32_t& p : img.argb)
-            if (p == colorKey) p = 0;
-
-    const D3DFORMAT natural = NaturalFormat(img);
-    if (srcInfo)
-        *srcInfo = {img.width, img.height, 1,
-                    1,         natural,    img.kind == d3dx_detail::ImageKind::Jpeg ? D3DXIFF_JPG : D3DXIFF_TGA};
-    UINT w = (width == 0 || width == D3DX_DEFAULT) ? img.width : width;
-    UINT h = (height == 0 || height == D3DX_DEFAULT) ? img.height : height;
-    UINT levels = mipLevels;
-    D3DFORMAT fmt = (format == D3DFMT_UNKNOWN || static_cast<UINT>(format) == D3DX_DEFAULT) ? natural : format;
-    HRESULT hr = D3DXCheckTextureRequirements(device, &w, &h, &levels, usage, &fmt, pool);
-    if (FAILED(hr)) return hr;
+    // The decoded picture and its levels are the memory a texture needs; refused, the call fails
+    // and the texture made so far goes.
     IDirect3DTexture8* tex = nullptr;
-    if (FAILED(hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex))) {
-        Trace("D3DXCreateTextureFromFile", "the device refused the texture");
-        return hr;
-    }
-    const UINT made = tex->GetLevelCount();
-    if (FAILED(hr = FillTexture(tex, img, w, h, made ? std::min(made, levels) : levels, fmt))) {
-        tex->Release();  // nothing half-made reaches the caller
-        return hr;
-    }
-    *texture = tex;
-    return S_OK;
+    return d3dx_detail::OutOfMemoryUnless(
+        "D3DXCreateTextureFromFile",
+        [&]() -> HRESULT {
+            Image img;
+            std::string error;
+            if (!d3dx_detail::DecodeImage(static_cast<const uint8_t*>(srcData), srcDataSize, img, error)) {
+                Trace("D3DXCreateTextureFromFile", error);
+                return D3DXERR_INVALIDDATA;
+            }
+            if (colorKey != 0)
+                for (uint32_t& p : img.argb)
+                    if (p == colorKey) p = 0;
+
+            const D3DFORMAT natural = NaturalFormat(img);
+            if (srcInfo)
+                *srcInfo = {img.width, img.height,
+                            1,         1,
+                            natural,   img.kind == d3dx_detail::ImageKind::Jpeg ? D3DXIFF_JPG : D3DXIFF_TGA};
+            UINT w = (width == 0 || width == D3DX_DEFAULT) ? img.width : width;
+            UINT h = (height == 0 || height == D3DX_DEFAULT) ? img.height : height;
+            UINT levels = mipLevels;
+            D3DFORMAT fmt = (format == D3DFMT_UNKNOWN || static_cast<UINT>(format) == D3DX_DEFAULT) ? natural : format;
+            HRESULT hr = D3DXCheckTextureRequirements(device, &w, &h, &levels, usage, &fmt, pool);
+            if (FAILED(hr)) return hr;
+            if (FAILED(hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex))) {
+                Trace("D3DXCreateTextureFromFile", "the device refused the texture");
+                return hr;
+            }
+            const UINT made = tex->GetLevelCount();
+            if (FAILED(hr = FillTexture(tex, img, w, h, made ? std::min(made, levels) : levels, fmt))) {
+                tex->Release();  // nothing half-made reaches the caller
+                tex = nullptr;
+                return hr;
+            }
+            *texture = tex;
+            return S_OK;
+        },
+        [&] {
+            if (tex) tex->Release();
+        });
 }
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, LPCVOID srcData, UINT srcDataSize,
@@ -337,13 +348,19 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR srcFile, U
 {
     if (texture) *texture = nullptr;
     std::vector<unsigned char> bytes;
-    if (!d3dx_detail::ReadWholeFile(srcFile, bytes, kMaxPictureFileBytes)) {
+    bool read = false;
+    HRESULT hr = d3dx_detail::OutOfMemoryUnless("D3DXCreateTextureFromFile", [&] {
+        read = d3dx_detail::ReadWholeFile(srcFile, bytes, kMaxPictureFileBytes);
+        return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    if (!read) {
         Trace("D3DXCreateTextureFromFile", std::string("cannot read ") + (srcFile ? srcFile : "(null)"));
         return D3DXERR_INVALIDDATA;
     }
-    HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), width,
-                                                     height, mipLevels, usage, format, pool, filter, mipFilter,
-                                                     colorKey, srcInfo, palette, texture);
+    hr = D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height,
+                                             mipLevels, usage, format, pool, filter, mipFilter, colorKey, srcInfo,
+                                             palette, texture);
     if (FAILED(hr)) Trace("D3DXCreateTextureFromFile", std::string("failed on ") + srcFile);
     return hr;
 }

@@ -439,28 +439,43 @@ HRESULT D3DXAssembleShader(LPCVOID srcData, UINT srcDataLen, DWORD flags, LPD3DX
     if (compiledShader) *compiledShader = nullptr;
     if (compilationErrors) *compilationErrors = nullptr;
     if (!srcData && srcDataLen) return D3DERR_INVALIDCALL;
-    const char* text = static_cast<const char*>(srcData);
-    const size_t length = srcDataLen ? strnlen(text, srcDataLen) : 0;
-    Assembler assembler(std::string(text ? text : "", length));
-    if (!assembler.Run()) {
-        d3dx_detail::Trace("D3DXAssembleShader", assembler.errors_.substr(0, assembler.errors_.find('\n')));
-        if (compilationErrors) ToBuffer(assembler.errors_.c_str(), assembler.errors_.size() + 1, compilationErrors);
-        return D3DXERR_INVALIDDATA;
-    }
-    assembler.tokens.push_back(kEnd);
-    if (compiledShader) {
-        HRESULT hr = ToBuffer(assembler.tokens.data(), assembler.tokens.size() * sizeof(DWORD), compiledShader);
-        if (FAILED(hr)) return hr;
-    }
-    if (constants && !assembler.constantDecl.empty()) {
-        HRESULT hr = ToBuffer(assembler.constantDecl.data(), assembler.constantDecl.size() * sizeof(DWORD), constants);
-        if (FAILED(hr)) {
-            if (compiledShader && *compiledShader) {
-                (*compiledShader)->Release();
-                *compiledShader = nullptr;
+    // The text, its tokens and the buffers are the memory an assembly needs; refused, the call
+    // fails and no buffer is handed out.
+    return d3dx_detail::OutOfMemoryUnless(
+        "D3DXAssembleShader",
+        [&]() -> HRESULT {
+            const char* text = static_cast<const char*>(srcData);
+            const size_t length = srcDataLen ? strnlen(text, srcDataLen) : 0;
+            Assembler assembler(std::string(text ? text : "", length));
+            if (!assembler.Run()) {
+                d3dx_detail::Trace("D3DXAssembleShader", assembler.errors_.substr(0, assembler.errors_.find('\n')));
+                if (compilationErrors)
+                    ToBuffer(assembler.errors_.c_str(), assembler.errors_.size() + 1, compilationErrors);
+                return D3DXERR_INVALIDDATA;
             }
-            return hr;
-        }
-    }
-    return S_OK;
+            assembler.tokens.push_back(kEnd);
+            if (compiledShader) {
+                HRESULT hr = ToBuffer(assembler.tokens.data(), assembler.tokens.size() * sizeof(DWORD), compiledShader);
+                if (FAILED(hr)) return hr;
+            }
+            if (constants && !assembler.constantDecl.empty()) {
+                HRESULT hr =
+                    ToBuffer(assembler.constantDecl.data(), assembler.constantDecl.size() * sizeof(DWORD), constants);
+                if (FAILED(hr)) {
+                    if (compiledShader && *compiledShader) {
+                        (*compiledShader)->Release();
+                        *compiledShader = nullptr;
+                    }
+                    return hr;
+                }
+            }
+            return S_OK;
+        },
+        [&] {
+            for (LPD3DXBUFFER* out : {constants, compiledShader, compilationErrors})
+                if (out && *out) {
+                    (*out)->Release();
+                    *out = nullptr;
+                }
+        });
 }

@@ -69,8 +69,10 @@ HRESULT DirectDraw::QueryInterface(REFIID iid, void** out)
         return S_OK;
     }
     if (iid == IID_IDirect3D7) {
-        *out = NewDirect3D();
-        return S_OK;
+        return OutOfMemoryUnless("QueryInterface", [&] {
+            *out = NewDirect3D();
+            return S_OK;
+        });
     }
     return E_NOINTERFACE;
 }
@@ -133,8 +135,10 @@ HRESULT DirectDraw::CreateClipper(DWORD, IDirectDrawClipper** out, IUnknown*)
     *out = nullptr;
     HRESULT injected;
     if (InjectedFailure("CreateClipper", injected)) return injected;
-    *out = new Clipper;
-    return DD_OK;
+    return OutOfMemoryUnless("CreateClipper", [&] {
+        *out = new Clipper;
+        return DD_OK;
+    });
 }
 
 HRESULT DirectDraw::GetAvailableVidMem(LPDDSCAPS2, LPDWORD total, LPDWORD free)
@@ -170,16 +174,25 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, IDirectDrawSurface7** o
             backBuffers = static_cast<int>(desc->dwBackBufferCount);
         }
         DWORD memCaps = (caps & DDSCAPS_SYSTEMMEMORY) ? 0 : DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
-        Surface* primary = new Surface(this, modeWidth_, modeHeight_, mode_, caps | memCaps | DDSCAPS_FRONTBUFFER);
-        primary->isPrimary_ = true;
-        primaryExists_ = true;
-        for (int i = 0; i < backBuffers; ++i) {
-            DWORD backCaps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | memCaps;
-            if (i == 0) backCaps |= DDSCAPS_BACKBUFFER;
-            primary->chain_.push_back(new Surface(this, modeWidth_, modeHeight_, mode_, backCaps));
-        }
-        *out = primary;
-        return DD_OK;
+        return OutOfMemoryUnless("CreateSurface", [&] {
+            Surface* primary = new Surface(this, modeWidth_, modeHeight_, mode_, caps | memCaps | DDSCAPS_FRONTBUFFER);
+            primary->isPrimary_ = true;
+            primaryExists_ = true;
+            // A chain that cannot be made whole is not made at all.
+            try {
+                primary->chain_.reserve(size_t(backBuffers));
+                for (int i = 0; i < backBuffers; ++i) {
+                    DWORD backCaps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | memCaps;
+                    if (i == 0) backCaps |= DDSCAPS_BACKBUFFER;
+                    primary->chain_.push_back(new Surface(this, modeWidth_, modeHeight_, mode_, backCaps));
+                }
+            } catch (...) {
+                primary->Release();
+                throw;
+            }
+            *out = primary;
+            return DD_OK;
+        });
     }
     if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT) || desc->dwWidth == 0 || desc->dwHeight == 0 ||
         desc->dwWidth > 8192 || desc->dwHeight > 8192)
@@ -201,15 +214,17 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, IDirectDrawSurface7** o
         if (caps & DDSCAPS_VIDEOMEMORY) return DDERR_OUTOFVIDEOMEMORY;
         memCaps = 0;  // the driver puts it in system memory when video memory is full
     }
-    Surface* s = new Surface(this, static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight), format,
-                             (caps & ~(DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY)) |
-                                 (memCaps ? memCaps : DDSCAPS_SYSTEMMEMORY));
-    if (desc->dwFlags & DDSD_CKSRCBLT) {
-        s->key_ = desc->ddckCKSrcBlt;
-        s->hasKey_ = true;
-    }
-    *out = s;
-    return DD_OK;
+    return OutOfMemoryUnless("CreateSurface", [&] {
+        Surface* s = new Surface(this, static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight), format,
+                                 (caps & ~(DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY)) |
+                                     (memCaps ? memCaps : DDSCAPS_SYSTEMMEMORY));
+        if (desc->dwFlags & DDSD_CKSRCBLT) {
+            s->key_ = desc->ddckCKSrcBlt;
+            s->hasKey_ = true;
+        }
+        *out = s;
+        return DD_OK;
+    });
 }
 
 }  // namespace ddraw_detail
@@ -225,8 +240,10 @@ HRESULT DirectDrawCreateEx(GUID* driver, LPVOID* out, REFIID iid, IUnknown* oute
     if (iid != IID_IDirectDraw7) return DDERR_INVALIDPARAMS;
     HRESULT injected;
     if (InjectedFailure("DirectDrawCreateEx", injected)) return injected;
-    *out = static_cast<IDirectDraw7*>(new DirectDraw);
-    return DD_OK;
+    return OutOfMemoryUnless("DirectDrawCreateEx", [&] {
+        *out = static_cast<IDirectDraw7*>(new DirectDraw);
+        return DD_OK;
+    });
 }
 
 HRESULT DirectDrawCreate(GUID* driver, LPDIRECTDRAW* out, IUnknown* outer)
@@ -235,8 +252,10 @@ HRESULT DirectDrawCreate(GUID* driver, LPDIRECTDRAW* out, IUnknown* outer)
     *out = nullptr;
     if (outer) return DDERR_INVALIDPARAMS;
     if (driver) return DDERR_INVALIDDIRECTDRAWGUID;
-    *out = new DirectDraw;
-    return DD_OK;
+    return OutOfMemoryUnless("DirectDrawCreate", [&] {
+        *out = new DirectDraw;
+        return DD_OK;
+    });
 }
 
 void PlatformDDrawUse555(bool use555) { Config().use555 = use555; }

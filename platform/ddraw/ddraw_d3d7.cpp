@@ -76,8 +76,10 @@ public:
         }
         Surface* s = static_cast<Surface*>(surface);
         if (!(s->caps_ & DDSCAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
-        *out = new Direct3DDevice(s);
-        return DD_OK;
+        return OutOfMemoryUnless("CreateDevice", [&] {
+            *out = new Direct3DDevice(s);
+            return DD_OK;
+        });
     }
 };
 

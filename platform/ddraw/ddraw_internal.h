@@ -16,6 +16,7 @@
 #include "platform/ddraw/d3d7.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/win32/platform_internal.h"
+#include "platform/win32/refusal.h"
 
 namespace ddraw_detail {
 
@@ -33,6 +34,16 @@ Settings& Config();
 
 // Fails loudly when a test asked this operation to fail.
 bool InjectedFailure(const char* operation, HRESULT& result);
+
+// The call's work, or DDERR_OUTOFMEMORY with a trace when the system refuses it the memory.
+template <class Body>
+HRESULT OutOfMemoryUnless(const char* call, Body&& body)
+{
+    return RunOrRefuse(std::forward<Body>(body), [call](const char* why) {
+        PlatformTrace("ddraw: %s: %s", call, why);
+        return HRESULT(DDERR_OUTOFMEMORY);
+    });
+}
 
 inline DDPIXELFORMAT MakeFormat(int bpp, bool use555)
 {

@@ -134,68 +134,86 @@ void Surface::PresentRegion(HWND hwnd, Surface* from, const RECT& region)
 {
     const int w = region.right - region.left, h = region.bottom - region.top;
     if (w <= 0 || h <= 0) return;
-    {
-        std::lock_guard<std::mutex> guard(g_presented.lock);
-        g_presented.width = w;
-        g_presented.height = h;
-        g_presented.rgb.resize(static_cast<size_t>(w) * h);
-        if (from->BytesPerPixel() == 2) {
-            const uint32_t* table = RgbTable(from->format_);
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* row = from->Row(region.top + y) + region.left * 2;
-                uint32_t* out = &g_presented.rgb[static_cast<size_t>(y) * w];
-                for (int x = 0; x < w; ++x) {
-                    uint16_t v;
-                    std::memcpy(&v, row + x * 2, 2);
-                    out[x] = table[v];
+    // A frame that cannot be had for want of memory is not shown: the game goes on with the next,
+    // and the frame still counts for the script and the fixed-step clock.
+    RunOrRefuse(
+        [&] {
+            {
+                std::lock_guard<std::mutex> guard(g_presented.lock);
+                g_presented.width = w;
+                g_presented.height = h;
+                g_presented.rgb.resize(static_cast<size_t>(w) * h);
+                if (from->BytesPerPixel() == 2) {
+                    const uint32_t* table = RgbTable(from->format_);
+                    for (int y = 0; y < h; ++y) {
+                        const uint8_t* row = from->Row(region.top + y) + region.left * 2;
+                        uint32_t* out = &g_presented.rgb[static_cast<size_t>(y) * w];
+                        for (int x = 0; x < w; ++x) {
+                            uint16_t v;
+                            std::memcpy(&v, row + x * 2, 2);
+                            out[x] = table[v];
+                        }
+                    }
+                } else {
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            g_presented.rgb[static_cast<size_t>(y) * w + x] =
+                                ToRgb(from->format_, from->Get(region.left + x, region.top + y));
+                }
+                ++g_presented.count;
+                if (!g_presented.readerSet) {
+                    g_presented.readerSet = true;
+                    PlatformSetFrameReader([](int& rw, int& rh, std::vector<uint8_t>& rgb) {
+                        std::lock_guard<std::mutex> g(g_presented.lock);
+                        if (g_presented.rgb.empty()) return false;
+                        rw = g_presented.width;
+                        rh = g_presented.height;
+                        // Without the memory for the copy, no screenshot rather than an exception.
+                        if (!RunOrRefuse(
+                                [&] {
+                                    rgb.resize(g_presented.rgb.size() * 3);
+                                    return true;
+                                },
+                                [](const char*) { return false; }))
+                            return false;
+                        for (size_t i = 0; i < g_presented.rgb.size(); ++i) {
+                            rgb[i * 3] = static_cast<uint8_t>(g_presented.rgb[i] >> 16);
+                            rgb[i * 3 + 1] = static_cast<uint8_t>(g_presented.rgb[i] >> 8);
+                            rgb[i * 3 + 2] = static_cast<uint8_t>(g_presented.rgb[i]);
+                        }
+                        return true;
+                    });
                 }
             }
-        } else {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    g_presented.rgb[static_cast<size_t>(y) * w + x] =
-                        ToRgb(from->format_, from->Get(region.left + x, region.top + y));
-        }
-        ++g_presented.count;
-        if (!g_presented.readerSet) {
-            g_presented.readerSet = true;
-            PlatformSetFrameReader([](int& rw, int& rh, std::vector<uint8_t>& rgb) {
-                std::lock_guard<std::mutex> g(g_presented.lock);
-                if (g_presented.rgb.empty()) return false;
-                rw = g_presented.width;
-                rh = g_presented.height;
-                rgb.resize(g_presented.rgb.size() * 3);
-                for (size_t i = 0; i < g_presented.rgb.size(); ++i) {
-                    rgb[i * 3] = static_cast<uint8_t>(g_presented.rgb[i] >> 16);
-                    rgb[i * 3 + 1] = static_cast<uint8_t>(g_presented.rgb[i] >> 8);
-                    rgb[i * 3 + 2] = static_cast<uint8_t>(g_presented.rgb[i]);
+            SDL_Window* window = PlatformSdlWindow(hwnd);
+            if (window) {
+                PlatformSetBackBufferSize(hwnd, w, h);
+                SDL_Renderer* renderer = SDL_GetRenderer(window);
+                if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+                if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+                if (!renderer) {
+                    PlatformTrace("ddraw: no SDL renderer for the window: %s\n", SDL_GetError());
+                } else {
+                    SDL_Texture* texture = PictureTexture(window, renderer, w, h);
+                    const SDL_Rect dst = PictureRect(hwnd);
+                    if (!texture) {
+                        PlatformTrace("ddraw: cannot create the presentation texture: %s\n", SDL_GetError());
+                    } else if (PictureChanged(window, renderer, dst)) {
+                        {
+                            std::lock_guard<std::mutex> guard(g_presented.lock);
+                            SDL_UpdateTexture(texture, nullptr, g_presented.rgb.data(), w * 4);
+                        }
+                        ShowTexture(renderer, texture, dst);
+                    }
                 }
-                return true;
-            });
-        }
-    }
-    SDL_Window* window = PlatformSdlWindow(hwnd);
-    if (window) {
-        PlatformSetBackBufferSize(hwnd, w, h);
-        SDL_Renderer* renderer = SDL_GetRenderer(window);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer) {
-            PlatformTrace("ddraw: no SDL renderer for the window: %s\n", SDL_GetError());
-        } else {
-            SDL_Texture* texture = PictureTexture(window, renderer, w, h);
-            const SDL_Rect dst = PictureRect(hwnd);
-            if (!texture) {
-                PlatformTrace("ddraw: cannot create the presentation texture: %s\n", SDL_GetError());
-            } else if (PictureChanged(window, renderer, dst)) {
-                {
-                    std::lock_guard<std::mutex> guard(g_presented.lock);
-                    SDL_UpdateTexture(texture, nullptr, g_presented.rgb.data(), w * 4);
-                }
-                ShowTexture(renderer, texture, dst);
             }
-        }
-    }
+            return true;
+        },
+        [](const char* why) {
+            static std::atomic<bool> traced{false};
+            if (!traced.exchange(true)) PlatformTrace("ddraw: a frame was not shown (%s)", why);
+            return false;
+        });
     PlatformFramePresented();
 }
 

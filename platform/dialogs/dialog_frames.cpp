@@ -2,6 +2,7 @@
 // counted for the script and the fixed-step clock while the program waits in a dialog's loop.
 #include "platform/dialogs/dialogs_internal.h"
 #include "platform/win32/platform_internal.h"
+#include "platform/win32/refusal.h"
 
 #include <SDL.h>
 
@@ -119,17 +120,25 @@ void StopPump()
     }
 }
 
-void StartPump()
+bool StartPump()
 {
     std::lock_guard<std::mutex> lock(g_pumpMutex);
-    if (g_pumpThread) return;
+    if (g_pumpThread) return true;
     static bool atExit = false;
     if (!atExit) {
         atExit = true;
         std::atexit(StopPump);
     }
     g_pumpStop = false;
-    g_pumpThread = new std::thread(PumpLoop);
+    return RunOrRefuse(
+        [] {
+            g_pumpThread = new std::thread(PumpLoop);
+            return true;
+        },
+        [](const char* why) {
+            PlatformTrace("dialogs: no frame thread (%s)", why);
+            return false;
+        });
 }
 
 // A dialog frame: drawn where something changed, and counted as a presented frame when the

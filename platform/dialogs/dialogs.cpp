@@ -160,6 +160,12 @@ HWND MakeDialog(HINSTANCE instance, const DialogTemplate* t, HWND parent, DLGPRO
 {
     RegisterWithCore();
     if (!RegisterClassOnce()) return nullptr;
+    // A dialog lives on the frames of its thread: without it there is no dialog (a message box
+    // then falls back on the core's).
+    if (!StartPump()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     // Without this SDL may draw window surfaces through a GL context of its own, which would
     // take the current context away from the Direct3D stand-in on this thread.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -201,6 +207,7 @@ HWND MakeDialog(HINSTANCE instance, const DialogTemplate* t, HWND parent, DLGPRO
         CreateWindowExA(0, ClassName, t->Title.c_str(), style, x, y, ow, oh, parent, nullptr, instance, nullptr);
     if (!hwnd) {
         PlatformTrace("dialogs: no window for \"%s\"", t->Title.c_str());
+        if (g_dialogs.empty()) StopPump();
         return nullptr;
     }
     d->hwnd = hwnd;
@@ -212,7 +219,6 @@ HWND MakeDialog(HINSTANCE instance, const DialogTemplate* t, HWND parent, DLGPRO
     }
     g_dialogs[hwnd] = std::move(owned);
     RetargetPump();
-    StartPump();
 
     MoveFocus(d, 1);
     Control* first = Focused(d);

@@ -191,7 +191,7 @@ extern std::atomic<HWND> g_pumpTarget;  // the dialog that gets the frame ticks
 void Present(Dialog* d);
 bool Headless();  // no video, or a display nobody sees
 void RetargetPump();
-void StartPump();
+bool StartPump();  // false when the system refused its thread
 void StopPump();
 void FrameTick();
 

@@ -96,10 +96,14 @@ HRESULT DirectMusicCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID
     *out = nullptr;
     if (outer) return E_NOINTERFACE;  // no aggregation
     IUnknown* object = nullptr;
-    if (clsid == CLSID_DirectMusicLoader)
-        object = NewLoader();
-    else if (clsid == CLSID_DirectMusicPerformance)
-        object = static_cast<IDirectMusicPerformance8*>(new PerformanceImpl);
+    HRESULT made = OutOfMemoryUnless("DirectMusicCreateInstance", [&] {
+        if (clsid == CLSID_DirectMusicLoader)
+            object = NewLoader();
+        else if (clsid == CLSID_DirectMusicPerformance)
+            object = static_cast<IDirectMusicPerformance8*>(new PerformanceImpl);
+        return S_OK;
+    });
+    if (FAILED(made)) return made;
     if (!object) {
         Trace("DirectMusicCreateInstance", E_NOINTERFACE, "unknown class");
         return E_NOINTERFACE;

@@ -101,9 +101,17 @@ HRESULT PathImpl::EnsureSynth()
         delete_fluid_settings(settings);
         return S_OK;
     }
+    const HRESULT hr = OutOfMemoryUnless("Download", [&] {
+        performance->synthPaths_.push_back(mix);
+        return S_OK;
+    });
+    if (FAILED(hr)) {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return hr;
+    }
     mix->synth = synth;
     mix->settings = settings;
-    performance->synthPaths_.push_back(mix);
     return S_OK;
 }
 

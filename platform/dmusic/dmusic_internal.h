@@ -22,6 +22,8 @@
 #include "platform/dmusic/dmusic_testing.h"
 #include "platform/dmusic/sound_files.h"
 #include "platform/win32/platform_internal.h"
+#include "platform/win32/refusal.h"
+#include "platform/win32/sound_notice.h"
 
 namespace dmusic_detail {
 
@@ -39,6 +41,16 @@ inline constexpr int kDmusPpq = 768;
 
 // Loud failure: a sound trace naming the call, the code and why.
 void Trace(const char* what, HRESULT hr, const std::string& detail = std::string());
+
+// The call's work, or E_OUTOFMEMORY with a trace when the system refuses it the memory.
+template <class Body>
+HRESULT OutOfMemoryUnless(const char* call, Body&& body)
+{
+    return RunOrRefuse(std::forward<Body>(body), [call](const char* why) {
+        PlatformSoundTrace("dmusic", "%s failed: %s", call, why);
+        return HRESULT(E_OUTOFMEMORY);
+    });
+}
 
 // Whether performances initialised from now on use the manual clock (set by tests).
 bool ManualClockWanted();

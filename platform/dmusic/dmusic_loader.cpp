@@ -2,6 +2,7 @@
 // PlatformFopen finds every file) and makes a segment of it. Only segments are loaded.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/dmusic/dmusic_internal.h"
 
@@ -60,30 +61,30 @@ public:
             Trace("LoadObjectFromFile", DMUS_E_LOADER_FAILEDOPEN, full);
             return DMUS_E_LOADER_FAILEDOPEN;
         }
-        std::vector<uint8_t> bytes;
-        uint8_t buffer[65536];
-        size_t got;
-        bool tooLarge = false;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-            if (bytes.size() + got > kMaxFileBytes) {
-                tooLarge = true;
-                break;
+        // The file, what it decodes to and the segment are the memory a load needs; refused,
+        // the load fails and nothing of it stays.
+        std::unique_ptr<FILE, int (*)(FILE*)> closing(f, std::fclose);
+        return OutOfMemoryUnless("LoadObjectFromFile", [&]() -> HRESULT {
+            std::vector<uint8_t> bytes;
+            uint8_t buffer[65536];
+            size_t got;
+            while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+                if (bytes.size() + got > kMaxFileBytes) {
+                    Trace("LoadObjectFromFile", DMUS_E_INVALIDFILE, full + ": file too large");
+                    return DMUS_E_INVALIDFILE;
+                }
+                bytes.insert(bytes.end(), buffer, buffer + got);
             }
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        std::fclose(f);
-        if (tooLarge) {
-            Trace("LoadObjectFromFile", DMUS_E_INVALIDFILE, full + ": file too large");
-            return DMUS_E_INVALIDFILE;
-        }
-        std::shared_ptr<SegmentContent> content;
-        HRESULT hr = MakeContent(bytes, full, content);
-        if (FAILED(hr)) return hr;
-        auto* segment = new SegmentImpl(std::move(content));
-        hr = segment->QueryInterface(iid, out);
-        segment->Release();
-        if (FAILED(hr)) Trace("LoadObjectFromFile", hr, "interface not offered by a segment");
-        return hr;
+            closing.reset();
+            std::shared_ptr<SegmentContent> content;
+            HRESULT hr = MakeContent(bytes, full, content);
+            if (FAILED(hr)) return hr;
+            auto* segment = new SegmentImpl(std::move(content));
+            hr = segment->QueryInterface(iid, out);
+            segment->Release();
+            if (FAILED(hr)) Trace("LoadObjectFromFile", hr, "interface not offered by a segment");
+            return hr;
+        });
     }
 
     HRESULT GetObject(DMUS_OBJECTDESC* desc, REFIID iid, void** out) override

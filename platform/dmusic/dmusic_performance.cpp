@@ -36,14 +36,25 @@ HRESULT PerformanceImpl::InitAudio(IDirectMusic** directMusic, IDirectSound** di
         Trace("InitAudio", E_INVALIDARG, "unsupported default audio path type " + std::to_string(defaultPathType));
         return E_INVALIDARG;
     }
+    // The default path is made first: without the memory for it, nothing has started.
+    PathImpl* path = nullptr;
+    if (defaultPathType != 0 && pchannels > 0) {
+        HRESULT hr = OutOfMemoryUnless("InitAudio", [&] {
+            path = new PathImpl(this, defaultPathType == DMUS_APATH_SHARED_STEREOPLUSREVERB, false);
+            return S_OK;
+        });
+        if (FAILED(hr)) return hr;
+    }
     manual_ = ManualClockWanted();
     if (!manual_) {
         HRESULT hr = OpenDevice();
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            if (path) path->Release();
+            return hr;
+        }
     }
     initialised_ = true;
-    if (defaultPathType != 0 && pchannels > 0)
-        defaultPath_ = new PathImpl(this, defaultPathType == DMUS_APATH_SHARED_STEREOPLUSREVERB, false);
+    defaultPath_ = path;
     return S_OK;
 }
 
@@ -97,10 +108,12 @@ HRESULT PerformanceImpl::CreateStandardAudioPath(DWORD type, DWORD pchannels, BO
         return E_INVALIDARG;
     }
     if (pchannels == 0) return E_INVALIDARG;
-    PathImpl* path = new PathImpl(this, type == DMUS_APATH_SHARED_STEREOPLUSREVERB, true);
-    path->mix->active = activate != FALSE;
-    *out = path;
-    return S_OK;
+    return OutOfMemoryUnless("CreateStandardAudioPath", [&] {
+        PathImpl* path = new PathImpl(this, type == DMUS_APATH_SHARED_STEREOPLUSREVERB, true);
+        path->mix->active = activate != FALSE;
+        *out = path;
+        return S_OK;
+    });
 }
 
 HRESULT PerformanceImpl::GetDefaultAudioPath(IDirectMusicAudioPath8** out)
@@ -130,21 +143,36 @@ HRESULT PerformanceImpl::PlaySegmentEx(IUnknown* source, const wchar_t*, IUnknow
         Trace("PlaySegmentEx", DMUS_E_AUDIOPATHS_NOT_VALID);
         return DMUS_E_AUDIOPATHS_NOT_VALID;
     }
+    // The state is had before anything plays, and the room for it before the primary segment
+    // is stopped: refused, the call fails and the primary segment plays on.
+    std::unique_ptr<PlayState> state;
+    HRESULT made = OutOfMemoryUnless("PlaySegmentEx", [&] {
+        state = std::make_unique<PlayState>();
+        state->object = new SegmentStateImpl(segment);
+        return S_OK;
+    });
+    if (FAILED(made)) return made;
     if (from) StopEx(from, 0, 0);
 
-    auto state = std::make_unique<PlayState>();
-    state->object = new SegmentStateImpl(segment);
     state->content = segment->Content();
     state->path = path->mix;
     state->secondary = (flags & DMUS_SEGF_SECONDARY) != 0;
     state->repeatsLeft = segment->Repeats();
     state->object->repeats_ = state->repeatsLeft;
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    made = OutOfMemoryUnless("PlaySegmentEx", [&] {
+        states_.reserve(states_.size() + 1);
+        return S_OK;
+    });
+    if (FAILED(made)) {
+        state->object->Release();
+        return made;
+    }
     if (stateOut) {
         state->object->AddRef();
         *stateOut = state->object;
     }
-
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!state->secondary && primary_) {
         PlayState* old = primary_;
         Finish(*old, DMUS_NOTIFICATION_SEGABORT);
@@ -241,12 +269,20 @@ HRESULT PerformanceImpl::AllocPMsg(ULONG size, DMUS_PMSG** out)
     if (!out) return E_POINTER;
     *out = nullptr;
     if (size < sizeof(DMUS_PMSG) || size > 65536) return E_INVALIDARG;
-    void* memory = ::operator new(size);
+    void* memory = ::operator new(size, std::nothrow);
+    if (!memory) return E_OUTOFMEMORY;
     std::memset(memory, 0, size);
     auto* message = static_cast<DMUS_PMSG*>(memory);
     message->dwSize = size;
-    std::lock_guard<std::mutex> lock(messageMutex_);
-    liveMessages_.insert(message);
+    HRESULT hr = OutOfMemoryUnless("AllocPMsg", [&] {
+        std::lock_guard<std::mutex> lock(messageMutex_);
+        liveMessages_.insert(message);
+        return S_OK;
+    });
+    if (FAILED(hr)) {
+        ::operator delete(memory);
+        return hr;
+    }
     *out = message;
     return S_OK;
 }
@@ -297,7 +333,12 @@ HRESULT PerformanceImpl::SendPMsg(DMUS_PMSG* message)
         if (at <= frame_) {
             SetTempo(tempo);
         } else {
-            pendingTempos_.push_back({at, tempo});
+            // Refused, the message stays the caller's, as for any message not sent.
+            HRESULT hr = OutOfMemoryUnless("SendPMsg", [&] {
+                pendingTempos_.push_back({at, tempo});
+                return S_OK;
+            });
+            if (FAILED(hr)) return hr;
             std::stable_sort(pendingTempos_.begin(), pendingTempos_.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         }
@@ -354,8 +395,18 @@ HRESULT PerformanceImpl::OpenDevice()
     want.channels = 2;
     want.samples = 1024;
     want.callback = [](void* user, Uint8* stream, int bytes) {
-        static_cast<PerformanceImpl*>(user)->Render(reinterpret_cast<float*>(stream),
-                                                    size_t(bytes) / (2 * sizeof(float)));
+        // A chunk that cannot be mixed for want of memory is silence: nothing may leave the
+        // audio thread as an exception.
+        RunOrRefuse(
+            [&] {
+                static_cast<PerformanceImpl*>(user)->Render(reinterpret_cast<float*>(stream),
+                                                            size_t(bytes) / (2 * sizeof(float)));
+                return true;
+            },
+            [&](const char*) {
+                std::memset(stream, 0, size_t(bytes));
+                return false;
+            });
     };
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -413,7 +464,16 @@ void PerformanceImpl::Notify(PlayState& s, DWORD option)
     m->dwNotificationOption = option;
     s.object->AddRef();
     m->punkUser = s.object;
-    notifications_.push_back(m);
+    // Without the memory to queue it, the notification is dropped, as a full queue drops it.
+    if (!RunOrRefuse(
+            [&] {
+                notifications_.push_back(m);
+                return true;
+            },
+            [](const char*) { return false; })) {
+        FreePMsg(raw);
+        return;
+    }
     notificationHighWater_ = std::max(notificationHighWater_, notifications_.size());
     if (event_) SetEvent(event_);
 }

@@ -1,6 +1,7 @@
 // The peer's calls and its worker thread. The socket side (the I/O thread, frames, host search)
 // is in dplay8_session.cpp.
 #include "platform/dplay8/dplay8_internal.h"
+#include "platform/win32/refusal.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -195,10 +196,34 @@ HRESULT PeerImpl::Initialize(PVOID context, PFNDPNMESSAGEHANDLER handler, DWORD 
         std::lock_guard<std::mutex> q(qmu_);
         stopDispatch_ = false;
     }
-    dispatch_ = std::thread([this] { DispatchLoop(); });
-    dispatchId_ = dispatch_.get_id();
-    io_ = std::thread([this] { IoLoop(); });
-    return S_OK;
+    // The peer runs on two threads of its own: refused either (the system has no memory for a
+    // thread's stack), nothing is started and the peer stays uninitialised.
+    const HRESULT started = RunOrRefuse(
+        [this] {
+            dispatch_ = std::thread([this] { DispatchLoop(); });
+            dispatchId_ = dispatch_.get_id();
+            io_ = std::thread([this] { IoLoop(); });
+            return S_OK;
+        },
+        [](const char* why) { return Fail("IDirectPlay8Peer::Initialize", DPNERR_OUTOFMEMORY, why); });
+    if (FAILED(started)) {
+        if (dispatch_.joinable()) {
+            {
+                std::lock_guard<std::mutex> q(qmu_);
+                stopDispatch_ = true;
+            }
+            qcv_.notify_one();
+            dispatch_.join();
+        }
+        dispatchId_ = std::thread::id();
+        close(wake_[0]);
+        close(wake_[1]);
+        wake_[0] = wake_[1] = -1;
+        handler_ = nullptr;
+        userContext_ = nullptr;
+        state_ = State::Uninitialized;
+    }
+    return started;
 }
 
 HRESULT PeerImpl::Close(DWORD flags)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound_testing.h"
+#include "platform/win32/refusal.h"
 #include "platform/win32/sound_notice.h"
 
 namespace {
@@ -27,6 +28,16 @@ HRESULT Fail(HRESULT hr, const char* what)
 {
     PlatformSoundTrace("dsound", "%s (0x%08x)", what, unsigned(hr));
     return hr;
+}
+
+// The call's work, or DSERR_OUTOFMEMORY when the system refuses it the memory.
+template <class Body>
+HRESULT OutOfMemoryUnless(const char* call, Body&& body)
+{
+    return RunOrRefuse(std::forward<Body>(body), [call](const char* why) {
+        PlatformSoundTrace("dsound", "%s: %s", call, why);
+        return DSERR_OUTOFMEMORY;
+    });
 }
 
 // Attenuation in hundredths of a decibel to a linear gain; the floor is silence.
@@ -192,7 +203,18 @@ private:
 void Mixer::Mix(int16_t* out, int frames)
 {
     const int n = frames * channels;
-    accum.assign(size_t(n), 0.0f);
+    // The accumulator grows once, to the device's chunk; without the memory for it the chunk
+    // is silence rather than an exception on the audio thread.
+    const bool room = RunOrRefuse(
+        [&] {
+            accum.assign(size_t(n), 0.0f);
+            return true;
+        },
+        [](const char*) { return false; });
+    if (!room) {
+        std::memset(out, 0, size_t(n) * sizeof(int16_t));
+        return;
+    }
     for (SecondaryBuffer* b : buffers) b->MixInto(accum.data(), frames, rate, channels);
     float gl = Gain(masterVolume) * Gain(masterPan > 0 ? -masterPan : 0);
     float gr = Gain(masterVolume) * Gain(masterPan < 0 ? masterPan : 0);
@@ -267,10 +289,13 @@ void SecondaryBuffer::MixInto(float* acc, int frames, int deviceRate, int device
 SecondaryBuffer::SecondaryBuffer(DirectSoundObject* owner, std::shared_ptr<SoundData> data, DWORD flags)
     : owner_(owner), data_(std::move(data)), flags_(flags)
 {
+    {
+        Mixer& m = TheMixer();
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.buffers.push_back(this);
+    }
+    // Only once the buffer is registered: a registration refused leaves the owner as it was.
     owner_->AddRef();
-    Mixer& m = TheMixer();
-    std::lock_guard<std::mutex> hold(m.lock);
-    m.buffers.push_back(this);
 }
 
 SecondaryBuffer::~SecondaryBuffer()
@@ -357,7 +382,11 @@ HRESULT SecondaryBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* byt
         return Fail(DSERR_INVALIDPARAM, "Lock: region outside the buffer");
     // The caller writes into a copy that Unlock moves in under the mixer's lock, so the audio
     // thread never reads half-written data.
-    staging_.resize(bytes);
+    if (FAILED(OutOfMemoryUnless("Lock", [&] {
+            staging_.resize(bytes);
+            return DS_OK;
+        })))
+        return DSERR_OUTOFMEMORY;
     DWORD first = std::min(bytes, size - offset);
     std::memcpy(staging_.data(), data_->bytes.data() + offset, first);
     if (bytes > first) std::memcpy(staging_.data() + first, data_->bytes.data(), bytes - first);
@@ -602,21 +631,25 @@ HRESULT DirectSoundObject::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUND
     if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
         if (desc->dwBufferBytes != 0 || desc->lpwfxFormat)
             return Fail(DSERR_INVALIDPARAM, "primary buffer with a size or format");
-        *buffer = new PrimaryBuffer(this);
-        return DS_OK;
+        return OutOfMemoryUnless("CreateSoundBuffer", [&] {
+            *buffer = new PrimaryBuffer(this);
+            return DS_OK;
+        });
     }
     if (!desc->lpwfxFormat || !ValidPcm(*desc->lpwfxFormat))
         return Fail(DSERR_BADFORMAT, "CreateSoundBuffer: not a PCM format we can play");
     if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX)
         return Fail(DSERR_INVALIDPARAM, "CreateSoundBuffer: bad size");
-    auto data = std::make_shared<SoundData>();
-    data->format = *desc->lpwfxFormat;
-    data->format.cbSize = 0;
-    data->format.nAvgBytesPerSec = data->format.nBlockAlign * data->format.nSamplesPerSec;
-    // New buffers hold silence.
-    data->bytes.assign(desc->dwBufferBytes, data->format.wBitsPerSample == 8 ? 0x80 : 0);
-    *buffer = new SecondaryBuffer(this, std::move(data), desc->dwFlags);
-    return DS_OK;
+    return OutOfMemoryUnless("CreateSoundBuffer", [&] {
+        auto data = std::make_shared<SoundData>();
+        data->format = *desc->lpwfxFormat;
+        data->format.cbSize = 0;
+        data->format.nAvgBytesPerSec = data->format.nBlockAlign * data->format.nSamplesPerSec;
+        // New buffers hold silence.
+        data->bytes.assign(desc->dwBufferBytes, data->format.wBitsPerSample == 8 ? 0x80 : 0);
+        *buffer = new SecondaryBuffer(this, std::move(data), desc->dwFlags);
+        return DS_OK;
+    });
 }
 
 HRESULT DirectSoundObject::DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate)
@@ -625,8 +658,10 @@ HRESULT DirectSoundObject::DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LP
     *duplicate = nullptr;
     auto* src = dynamic_cast<SecondaryBuffer*>(original);
     if (!src) return Fail(DSERR_INVALIDCALL, "DuplicateSoundBuffer: not a secondary buffer");
-    *duplicate = new SecondaryBuffer(this, src->Data(), src->Flags());
-    return DS_OK;
+    return OutOfMemoryUnless("DuplicateSoundBuffer", [&] {
+        *duplicate = new SecondaryBuffer(this, src->Data(), src->Flags());
+        return DS_OK;
+    });
 }
 
 }  // namespace
@@ -636,7 +671,12 @@ HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* out, IUnknown* oute
     if (!out) return Fail(DSERR_INVALIDPARAM, "DirectSoundCreate: no output");
     *out = nullptr;
     if (device || outer) return Fail(DSERR_NODRIVER, "DirectSoundCreate: only the default device exists");
-    auto* ds = new DirectSoundObject;
+    DirectSoundObject* ds = nullptr;
+    if (FAILED(OutOfMemoryUnless("DirectSoundCreate", [&] {
+            ds = new DirectSoundObject;
+            return DS_OK;
+        })))
+        return DSERR_OUTOFMEMORY;
     if (!ds->Start()) {
         ds->Release();
         return Fail(DSERR_NODRIVER, "DirectSoundCreate: no audio device");

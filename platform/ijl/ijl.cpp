@@ -2,6 +2,7 @@
 // return, so decoding runs in a plain C-style function guarded by setjmp: no object with a
 // destructor lives in the frames that longjmp crosses.
 #include "platform/ijl/ijl.h"
+#include "platform/win32/refusal.h"
 #include "platform/win32/win32.h"
 
 #include <csetjmp>
@@ -220,7 +221,17 @@ IJLERR ijlRead(JPEG_CORE_PROPERTIES* props, IJLIOTYPE mode)
         std::fclose(f);
         return size == 0 ? IJL_ERROR_EOF : IJL_FILE_ERROR;
     }
-    bytes.resize(static_cast<size_t>(size));
+    // The whole file is read first: without the memory for it the read fails as libjpeg's
+    // own allocations do.
+    if (!RunOrRefuse(
+            [&] {
+                bytes.resize(static_cast<size_t>(size));
+                return true;
+            },
+            [](const char*) { return false; })) {
+        std::fclose(f);
+        return Fail(IJL_MEMORY_ERROR, "not enough memory for the file");
+    }
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     if (got != bytes.size()) return IJL_FILE_ERROR;

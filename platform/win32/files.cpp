@@ -1,6 +1,7 @@
 // Files through the path mapping: the games name their files with '\' and in whatever letter
 // case their authors typed, against a data set whose names are fixed on disk.
 #include "platform/win32/detail.h"
+#include "platform/win32/refusal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -211,9 +212,25 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    auto* file = new FileObject;
-    file->fd = fd;
-    HANDLE handle = RegisterHandle(file);
+    // Without the memory for the handle the open fails as the system's does, and takes nothing.
+    FileObject* file = nullptr;
+    HANDLE handle = RunOrRefuse(
+        [&] {
+            file = new FileObject;
+            file->fd = fd;
+            return RegisterHandle(file);
+        },
+        [&](const char*) {
+            if (file)
+                delete file;
+            else
+                close(fd);
+            return INVALID_HANDLE_VALUE;
+        });
+    if (handle == INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
     // As the system reports it: opening over an existing file with these dispositions.
     SetLastError((existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
                                                                                            : ERROR_SUCCESS);

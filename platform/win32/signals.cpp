@@ -8,7 +8,13 @@
 // the pipe ends a program whose main thread never gets to that close (a hang) the way the signal
 // would have, so that kill and timeout keep working on it. SDL is told to install no handlers of
 // its own (PlatformInit), so these are the only ones.
+//
+// A write past the file-size limit (a quota, a shell's `ulimit -f`) would end the program with
+// SIGXFSZ in the middle of that write, losing whatever the player had not saved and leaving a
+// temporary behind. Ignored, the write fails with EFBIG instead, and the program's own way of
+// handling a full disk takes over: a save told as not saved, a log that stops growing.
 #include "platform/win32/detail.h"
+#include "platform/win32/refusal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -47,12 +53,29 @@ void Watch()
     kill(getpid(), number);
 }
 
+// The watchdog needs a thread of its own; without one (the system refused it) the signals are
+// still turned into the close of the window, only a hung program is not ended by them.
+bool StartWatchdog()
+{
+    return RunOrRefuse(
+        [] {
+            std::thread(Watch).detach();
+            return true;
+        },
+        [](const char* why) {
+            PlatformTrace("signals: no watchdog thread (%s)", why);
+            return false;
+        });
+}
+
 void Install()
 {
-    if (pipe2(signalPipe, O_CLOEXEC) == 0)
-        std::thread(Watch).detach();
-    else
-        signalPipe[0] = signalPipe[1] = -1;
+    if (pipe2(signalPipe, O_CLOEXEC) != 0 || !StartWatchdog()) {
+        for (int& end : signalPipe) {
+            if (end >= 0) close(end);
+            end = -1;
+        }
+    }
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction old {};
         if (sigaction(number, nullptr, &old) != 0) continue;
@@ -71,6 +94,8 @@ void Install()
 }  // namespace
 
 namespace platform_detail {
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 void DeliverSignals()
 {

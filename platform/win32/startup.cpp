@@ -13,6 +13,7 @@ using namespace platform_detail;
 
 namespace platform_detail {
 std::atomic<bool> videoReady{false};
+void IgnoreFileSizeSignal();  // signals.cpp
 }  // namespace platform_detail
 
 namespace {
@@ -34,6 +35,8 @@ void platform_detail::NoteMainThread()
 bool PlatformInit()
 {
     NoteMainThread();
+    // Before the program writes its first file: see signals.cpp.
+    IgnoreFileSizeSignal();
     if (videoReady) return true;
     // No signal handlers of SDL's: signals.cpp turns kill and Ctrl+C into the close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

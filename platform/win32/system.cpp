@@ -1,6 +1,7 @@
 // Time, synchronisation, named mutexes, COM basics, libraries, the registry and the C runtime's
 // generator.
 #include "platform/win32/detail.h"
+#include "platform/win32/refusal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -236,11 +238,21 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    auto* event = new EventObject;
-    event->manualReset = manualReset != FALSE;
-    event->signalled = initialState != FALSE;
-    SetLastError(ERROR_SUCCESS);
-    return RegisterHandle(event);
+    EventObject* event = nullptr;
+    return RunOrRefuse(
+        [&] {
+            event = new EventObject;
+            event->manualReset = manualReset != FALSE;
+            event->signalled = initialState != FALSE;
+            HANDLE handle = RegisterHandle(event);
+            SetLastError(ERROR_SUCCESS);
+            return handle;
+        },
+        [&](const char*) -> HANDLE {
+            delete event;
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        });
 }
 
 BOOL SetEvent(HANDLE handle)
@@ -356,7 +368,11 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD ms) { return WaitForMultipleObjec
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name)
 {
-    auto* mutex = new MutexObject;
+    auto* mutex = new (std::nothrow) MutexObject;
+    if (!mutex) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     bool exists = false;
     if (name && *name) {
         std::string dir;
@@ -389,7 +405,15 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name)
         mutex->owner = std::this_thread::get_id();
         mutex->recursion = 1;
     }
-    HANDLE handle = RegisterHandle(mutex);
+    HANDLE handle = RunOrRefuse([&] { return RegisterHandle(mutex); },
+                                [&](const char*) -> HANDLE {
+                                    delete mutex;  // a name it held is let go with its lock file
+                                    return nullptr;
+                                });
+    if (!handle) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }

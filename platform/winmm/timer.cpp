@@ -1,5 +1,7 @@
 #include "platform/winmm/mmsystem.h"
 
+#include "platform/win32/refusal.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -123,18 +125,32 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWOR
         std::fprintf(stderr, "winmm: timeSetEvent: unsupported flags 0x%x\n", flags);
         return 0;
     }
-    auto ev = std::make_shared<TimerEvent>();
-    ev->delay = delay;
-    ev->periodic = (flags & TIME_PERIODIC) != 0;
-    ev->callback = callback;
-    ev->user = user;
-    auto& t = Table();
-    std::lock_guard<std::mutex> hold(t.lock);
-    ev->id = t.nextId++;
-    if (t.nextId == 0) t.nextId = 1;
-    t.events[ev->id] = ev;
-    ev->worker = std::thread(RunEvent, ev);
-    return ev->id;
+    // Every event runs on a thread of its own: when the system refuses the thread (or the
+    // memory for the event), there is no event, as when the original system has no timer left.
+    return RunOrRefuse(
+        [&]() -> MMRESULT {
+            auto ev = std::make_shared<TimerEvent>();
+            ev->delay = delay;
+            ev->periodic = (flags & TIME_PERIODIC) != 0;
+            ev->callback = callback;
+            ev->user = user;
+            auto& t = Table();
+            std::lock_guard<std::mutex> hold(t.lock);
+            ev->id = t.nextId++;
+            if (t.nextId == 0) t.nextId = 1;
+            t.events[ev->id] = ev;
+            try {
+                ev->worker = std::thread(RunEvent, ev);
+            } catch (...) {
+                t.events.erase(ev->id);
+                throw;
+            }
+            return ev->id;
+        },
+        [&](const char* why) -> MMRESULT {
+            std::fprintf(stderr, "winmm: timeSetEvent(%u): no timer thread (%s)\n", delay, why);
+            return 0;
+        });
 }
 
 MMRESULT timeKillEvent(UINT id)

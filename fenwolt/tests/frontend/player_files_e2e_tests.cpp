@@ -1,6 +1,7 @@
 // The program itself, headless, over the player's files and the data set as they can be found on
 // a real disk: an options file holding values out of range, the window closed on the options
-// screen, a FIFO where a saved game belongs, and a data set with a file missing or cut.
+// screen, a FIFO where a saved game belongs, a data set with a file missing or cut, and a limit
+// on the size of the files the program may write.
 #include "platform/tests/support/file_contents.h"
 #include "platform/tests/support/png_reading.h"
 #include "platform/tests/support/program_folder.h"
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +89,22 @@ protected:
 
 // The start menu after the intro and title have been passed with the space bar (20 ms a frame).
 const char* const kToStartMenu = "560 key VK_SPACE\n600 key VK_SPACE\n";
+
+// At 50 ms a frame: the intro and title clicked away, "Show Crowd" switched on the options screen
+// and the options left, an exhibition set up to the squad editor, and its team saved into slot 1
+// (the box of a save that failed answered, were there one). The editor is shown from frame 185.
+std::string ToSquadEditorSavingTheTeam()
+{
+    return "5 click 400 300\n10 click 400 300\n"
+           "120 click 500 308\n"  // OPTIONS
+           "127 click 540 271\n"  // Show Crowd
+           "130 click 670 558\n"  // back to the start menu: the options are written
+           "142 click 130 305\n147 click 400 108\n150 click 430 198\n155 click 400 268\n"  // to the editor
+           "162 click 470 468\n"                                                           // SAVE TEAM
+           "170 click 60 198\n"                                                            // Slot 1
+           "173 click 392 319\n"   // OK, when a box says it was not saved
+           "178 click 670 558\n";  // Return to the editor
+}
 
 }  // namespace
 
@@ -223,4 +242,60 @@ TEST_F(PlayerFilesEndToEnd, AMissingOrCutFileOfTheDataSetIsNamedAndTheProgramFai
     fs::create_directories(dir / "wav");
     EXPECT_EQ(Run(std::string(kToStartMenu) + "640 screenshot start.png\n650 quit\n"), 0) << log;
     EXPECT_TRUE(fs::exists(dir / "start.png")) << log;
+}
+
+// Under a file-size limit (a quota, a shell's `ulimit -f`) the program lives on. Above the
+// options and a team, below a saved game: the options and the team are written; the game is not
+// saved, the slot's old game stays whole and no temporary is left; the match is played on. Below
+// even the options: the old options and the old team stay as they were.
+TEST_F(PlayerFilesEndToEnd, AFileSizeLimitKeepsTheOldFilesWholeAndThePlayGoesOn)
+{
+    auto runUnderLimit = [&](rlim_t bytes, const std::string& script) {
+        std::ofstream(dir / "limited.txt") << script;
+        ProgramRun run;
+        run.LimitResource(RLIMIT_FSIZE, bytes);
+        const bool started = run.Start(FENWOLT_BINARY, dir,
+                                       {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                        "PLATFORM_SCRIPT=limited.txt", "PLATFORM_FIXED_STEP_MS=50"},
+                                       CpuBudgetForFrames(LastScriptFrame(script)));
+        const int code = started ? run.Wait() : -1;
+        log = FileText(dir / "run.log") + run.Why();
+        return code;
+    };
+    auto savesFolder = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "saves")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::string oldGame(23924, '\0');
+    for (size_t i = 0; i < oldGame.size(); ++i) oldGame[i] = (char)(i * 7 + 3);
+    std::ofstream(dir / "saves" / "sav0.sav", std::ios::binary) << oldGame;
+
+    // Room for 16 KiB a file: a team (4,896 bytes) but not a game (23,924 bytes).
+    std::string script = ToSquadEditorSavingTheTeam() + "187 click 670 545\n";  // START MATCH
+    for (int f = 450; f < 1000; f += 12) script += std::to_string(f) + " key VK_SPACE\n";
+    for (int f = 1100; f < 1390; f += 40) script += std::to_string(f) + " click 760 485\n";  // System
+    script += "1400 click 160 198\n"   // Slot 1: the game is not saved
+              "1405 click 392 319\n"   // OK
+              "1410 click 650 511\n";  // Return to the match
+    for (int f = 1430; f < 1600; f += 12) script += std::to_string(f) + " key VK_SPACE\n";
+    script += "1620 quit\n";
+    ASSERT_EQ(runUnderLimit(16384, script), 0) << log;
+    EXPECT_EQ(FileText(dir / "saves" / "sav0.sav"), oldGame) << "the slot keeps its old game";
+    const std::vector<int32_t> options = OptionWords();
+    ASSERT_EQ(options.size(), 14u) << log;
+    EXPECT_EQ(options[kShowCrowdWord], 0);
+    const std::string team = FileText(dir / "saves" / "sav0.tem");
+    EXPECT_EQ(team.size(), 4896u) << log;
+    EXPECT_EQ(savesFolder(), (std::vector<std::string>{"fenwolt.opt", "sav0.sav", "sav0.tem"}))
+        << "no temporary left behind";
+
+    // Room for no more than 32 bytes a file: neither the options nor the team are written.
+    const std::string oldOptions = FileText(dir / "saves" / "fenwolt.opt");
+    ASSERT_EQ(runUnderLimit(32, ToSquadEditorSavingTheTeam() + "185 quit\n"), 0) << log;
+    EXPECT_EQ(FileText(dir / "saves" / "fenwolt.opt"), oldOptions) << "the options stay as they were";
+    EXPECT_EQ(FileText(dir / "saves" / "sav0.tem"), team) << "the slot keeps its old team";
+    EXPECT_EQ(savesFolder(), (std::vector<std::string>{"fenwolt.opt", "sav0.sav", "sav0.tem"}))
+        << "no temporary left behind";
 }

@@ -1,5 +1,7 @@
 #include "d3d8_test_support.h"
 
+#include "platform/tests/support/limited_child.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -598,4 +600,24 @@ TEST_F(DrawTest, UnsupportedVertexFormatsFailLoudly)
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, 20), D3DERR_INVALIDCALL);
     device->SetVertexShader(kModelFvf);
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, 16), D3DERR_INVALIDCALL);  // stride too small
+}
+
+// Memory the system refuses (a shell's `ulimit -v`) fails the call that needed it with
+// E_OUTOFMEMORY: a vertex buffer, and a draw whose vertices must be expanded first. (Nothing is
+// drawn in the limited child: the rasteriser's threads stayed with the test.)
+TEST_F(DrawTest, MemoryRefusedIsOutOfMemory)
+{
+    const std::vector<ModelVertex> points(4u << 20);  // 64 MiB of positions when expanded for drawing
+    device->SetVertexShader(kModelFvf);
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        IDirect3DVertexBuffer8* buffer = nullptr;
+        if (device->CreateVertexBuffer(64u << 20, 0, kModelFvf, D3DPOOL_MANAGED, &buffer) != E_OUTOFMEMORY || buffer)
+            return 1;
+        return device->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(points.size()), points.data(), sizeof(ModelVertex)) ==
+                E_OUTOFMEMORY
+            ? 0
+            : 2;
+    });
+    EXPECT_EQ(result, 0) << "1: a vertex buffer made; 2: the draw did not fail; -1: the refusal escaped as an "
+                            "exception";
 }

@@ -4,8 +4,10 @@
 #include <fstream>
 
 #include "fake_device_support.h"
+#include "platform/d3dx8/d3dx8mesh.h"
 #include "platform/d3dx8/d3dx8tex.h"
 #include "platform/tests/ijl/jpeg_encode_support.h"
+#include "platform/tests/support/limited_child.h"
 #include "tga_support.h"
 
 namespace {
@@ -234,3 +236,31 @@ TEST_F(TextureTest, LoadsFromAFileInAnyLetterCase)
 }
 
 }  // namespace
+
+// Memory the system refuses (a shell's `ulimit -v`) fails the call that needed it with
+// E_OUTOFMEMORY and leaves nothing behind: a run-length picture of 1 MB that decodes to 128 MiB,
+// a buffer and a mesh whose face table alone is 80 MB.
+TEST_F(TextureTest, MemoryRefusedIsOutOfMemoryAndLeavesNothing)
+{
+    TgaSpec spec;
+    spec.type = 10;
+    spec.width = 8192;
+    spec.height = 4096;
+    std::vector<uint8_t> runs;
+    for (size_t i = 0; i < size_t(spec.width) * spec.height / 128; ++i) runs.insert(runs.end(), {0xFF, 1, 2, 3});
+    const std::vector<uint8_t> picture = MakeTga(spec, runs);
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        FakeTexture* tex = nullptr;
+        if (Create(picture, &tex) != E_OUTOFMEMORY || tex) return 1;
+        LPD3DXBUFFER buffer = nullptr;
+        if (D3DXCreateBuffer(128u << 20, &buffer) != E_OUTOFMEMORY || buffer) return 2;
+        LPD3DXMESH mesh = nullptr;
+        if (D3DXCreateMeshFVF(20u << 20, 3, D3DXMESH_32BIT | D3DXMESH_MANAGED, D3DFVF_XYZ, device, &mesh) !=
+                E_OUTOFMEMORY ||
+            mesh)
+            return 3;
+        return Stats().liveResources == resourcesBefore ? 0 : 4;
+    });
+    EXPECT_EQ(result, 0) << "1: a texture made; 2: a buffer made; 3: a mesh made; 4: something left behind; -1: the "
+                            "refusal escaped as an exception";
+}

@@ -7,6 +7,7 @@
 #include "platform/ddraw/d3d7.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_testing.h"
+#include "platform/tests/support/limited_child.h"
 #include "platform/win32/platform_internal.h"
 
 namespace {
@@ -292,6 +293,62 @@ TEST(DDrawPresent, AnUnchangedFrameIsShownAgainOnlyAfterTheWindowLostIt)
     EXPECT_EQ(PlatformDDrawWindowShows(), before + 3);
     present();
     EXPECT_EQ(PlatformDDrawWindowShows(), before + 3);
+
+    back->Release();
+    clipper->Release();
+    primary->Release();
+    DestroyWindow(hwnd);
+}
+
+// Memory the system refuses (a shell's `ulimit -v`): a surface that needs it is not made
+// (DDERR_OUTOFMEMORY), and a frame that needs it to be shown is not shown, while the blit that
+// presents it still succeeds and counts as a frame.
+TEST(DDrawPresent, MemoryRefusedFailsTheSurfaceAndDropsTheFrame)
+{
+    ASSERT_TRUE(PlatformInit());
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = "DDrawRefusedTest";
+    RegisterClassA(&wc);
+    HWND hwnd =
+        CreateWindowExA(0, "DDrawRefusedTest", "t", WS_POPUP, 0, 0, 128, 96, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    DDraw d;
+    ASSERT_EQ(d.dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    LPDIRECTDRAWSURFACE7 primary = nullptr;
+    ASSERT_EQ(d.dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    LPDIRECTDRAWCLIPPER clipper = nullptr;
+    ASSERT_EQ(d.dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
+    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+    // A picture of 4096 x 4096 needs 64 MiB to be shown.
+    LPDIRECTDRAWSURFACE7 back = d.Make(4096, 4096, false, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    ASSERT_NE(back, nullptr);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    OffsetRect(&client, origin.x, origin.y);
+
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        DDSURFACEDESC2 large{};
+        large.dwSize = sizeof large;
+        large.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        large.dwWidth = large.dwHeight = 8192;
+        large.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        LPDIRECTDRAWSURFACE7 s = nullptr;
+        if (d.dd->CreateSurface(&large, &s, nullptr) != DDERR_OUTOFMEMORY || s) return 1;
+        const uint64_t presents = PlatformDDrawPresentCount(), frames = PlatformFrameCount();
+        if (primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr) != DD_OK) return 2;
+        if (PlatformDDrawPresentCount() != presents) return 3;
+        return PlatformFrameCount() == frames + 1 ? 0 : 4;
+    });
+    EXPECT_EQ(result, 0) << "1: a surface made; 2: the blit failed; 3: the frame shown; 4: not counted as a frame; "
+                            "-1: the refusal escaped as an exception";
 
     back->Release();
     clipper->Release();

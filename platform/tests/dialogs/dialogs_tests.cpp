@@ -1,4 +1,5 @@
 #include "platform/dialogs/dialogs_testing.h"
+#include "platform/tests/support/limited_child.h"
 #include "platform/win32/platform_internal.h"
 
 #include <SDL.h>
@@ -461,6 +462,21 @@ TEST_F(DialogTest, WithoutADisplayAnUnansweredDialogEndsAsCancel)
     DialogSetTestDriver(nullptr);
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &tpl, nullptr, RecordingProc, 0), IDCANCEL);
     EXPECT_TRUE(rec.commands.empty());
+}
+
+// A dialog's frames come from a thread of its own: when the system refuses it (a shell's
+// `ulimit -v`), there is no dialog (-1), and a message box is the core's (headless: the
+// terminal's line and the first button).
+TEST_F(DialogTest, AThreadRefusedIsNoDialogAndABoxStillAnswers)
+{
+    ASSERT_TRUE(PlatformInit());
+    DialogSetTestDriver([](HWND d) { DialogTestClick(d, IDOK); });
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        if (DialogBoxIndirectParamA(nullptr, &tpl, nullptr, RecordingProc, 0) != -1) return 1;
+        return MessageBoxA(nullptr, "Not enough video memory.", "Test", MB_YESNO) == IDYES ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << "1: a dialog without its thread; 2: the box not answered; -1: the refusal escaped as "
+                            "an exception";
 }
 
 TEST_F(DialogTest, QuitWhileOpenCancelsAndIsHandedBack)

@@ -14,6 +14,7 @@
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/dmusic_testing.h"
 #include "platform/tests/dmusic/sound_builders_support.h"
+#include "platform/tests/support/limited_child.h"
 #include "platform/tests/support/scratch_directory.h"
 #include "platform/tests/support/sound_device_absent.h"
 
@@ -414,6 +415,30 @@ TEST_F(PerformanceTest, LoaderRefusesMissingForeignAndDamagedFiles)
     EXPECT_EQ(loader_->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, L"cut.rmi",
                                           reinterpret_cast<void**>(&seg)),
               DMUS_E_INVALIDFILE);
+}
+
+// Memory the system refuses (a shell's `ulimit -v`) fails the load that needed it with
+// E_OUTOFMEMORY (a short sound at a low rate is many megabytes at the mixing rate); a small
+// sound still loads and plays.
+TEST_F(PerformanceTest, MemoryRefusedFailsTheLoadAndTheRestPlaysOn)
+{
+    // 200 kB at 1,000 frames a second: 70 MB at the mixing rate.
+    ASSERT_TRUE(WriteFile((dir_ / "long.wav").string(), MakeWaveRaw(1, 1000, 1, 8, std::vector<uint8_t>(200000, 200))));
+    ASSERT_TRUE(WriteFile((dir_ / "short.wav").string(), MakeConstantWave(44100, 100, 8000)));
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        IDirectMusicSegment8* seg = nullptr;
+        if (loader_->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, L"long.wav",
+                                        reinterpret_cast<void**>(&seg)) != E_OUTOFMEMORY ||
+            seg)
+            return 1;
+        if (loader_->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, L"short.wav",
+                                        reinterpret_cast<void**>(&seg)) != S_OK)
+            return 2;
+        if (Play(seg, true) != S_OK) return 3;
+        return Peak(dmusic_testing::Render(perf_, 50)) > 0.1 ? 0 : 4;
+    });
+    EXPECT_EQ(result, 0) << "1: the long sound loaded; 2: the short one did not; 3: nor did it play; 4: silence; "
+                            "-1: the refusal escaped as an exception";
 }
 
 TEST_F(PerformanceTest, MidiSoundsOnlyAfterItsInstrumentsAreDownloaded)

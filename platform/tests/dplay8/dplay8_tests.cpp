@@ -3,6 +3,7 @@
 #include "dplay8_test_support.h"
 
 #include "platform/dplay8/dxerr8.h"
+#include "platform/tests/support/limited_child.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -331,6 +332,25 @@ TEST_F(DirectPlay, CloseWaitsForCallbacksAndDestroysEveryPlayerLocalLast)
               guest.peer->Initialize(
                   &guest, [](void*, DWORD, void*) { return S_OK; }, 0));
     EXPECT_EQ(S_OK, guest.peer->Close(0));
+}
+
+// A peer runs on threads of its own: when the system refuses them (a shell's `ulimit -v`),
+// Initialize fails with DPNERR_OUTOFMEMORY and the peer stays uninitialised.
+TEST_F(DirectPlay, ThreadsRefusedFailTheInitialisation)
+{
+    IDirectPlay8Peer* peer = nullptr;
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_DirectPlay8Peer, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay8Peer,
+                               reinterpret_cast<void**>(&peer)));
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        if (peer->Initialize(
+                nullptr, [](void*, DWORD, void*) { return S_OK; }, 0) != DPNERR_OUTOFMEMORY)
+            return 1;
+        return peer->Close(0) == DPNERR_UNINITIALIZED ? 0 : 2;
+    });
+    peer->Release();
+    EXPECT_EQ(result, 0) << "1: initialised without its threads; 2: not left uninitialised; -1: the refusal "
+                            "escaped as an exception";
 }
 
 TEST_F(DirectPlay, AHostThatLeavesEndsTheSessionForTheGuest)

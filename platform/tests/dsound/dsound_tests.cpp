@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound_testing.h"
+#include "platform/tests/support/limited_child.h"
 #include "platform/tests/support/sound_device_absent.h"
 
 namespace {
@@ -270,6 +271,30 @@ TEST_F(DirectSoundTest, RefusesWhatItCannotDo)
     LPDIRECTSOUND second = nullptr;
     EXPECT_EQ(DirectSoundCreate(&other, &second, nullptr), DSERR_NODRIVER);
     EXPECT_EQ(second, nullptr);
+}
+
+// Memory the system refuses (a shell's `ulimit -v`) fails the call that needed it with
+// DSERR_OUTOFMEMORY, and the buffers already there go on working.
+TEST_F(DirectSoundTest, MemoryRefusedIsOutOfMemory)
+{
+    WAVEFORMATEX f = Format(44100, 2, 16);
+    DSBUFFERDESC largeDesc{sizeof(DSBUFFERDESC), 0, 72u << 20, 0, &f};
+    LPDIRECTSOUNDBUFFER large = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&largeDesc, &large, nullptr), DS_OK);
+    buffers.push_back(large);
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        WAVEFORMATEX format = f;
+        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_CTRLVOLUME, 128u << 20, 0, &format};
+        LPDIRECTSOUNDBUFFER b = nullptr;
+        if (ds->CreateSoundBuffer(&desc, &b, nullptr) != DSERR_OUTOFMEMORY || b) return 1;
+        void *p1, *p2;
+        DWORD n1, n2;
+        if (large->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER) != DSERR_OUTOFMEMORY) return 2;
+        if (large->Lock(0, 1024, &p1, &n1, &p2, &n2, 0) != DS_OK || large->Unlock(p1, n1, p2, n2) != DS_OK) return 3;
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "1: a buffer made; 2: a lock of more than there is memory for; 3: a small lock "
+                            "refused; -1: the refusal escaped as an exception";
 }
 
 TEST(DirectSoundDevice, PrimaryFormatChangesTheDeviceRate)

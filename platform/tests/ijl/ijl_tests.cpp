@@ -6,6 +6,8 @@
 
 #include "platform/ijl/ijl.h"
 #include "platform/tests/ijl/jpeg_encode_support.h"
+#include "platform/tests/support/limited_child.h"
+#include "platform/tests/support/scratch_directory.h"
 
 namespace {
 
@@ -153,6 +155,27 @@ TEST(Ijl, ReadsFilesByTheGamesNames)
     p.JPGFile = "textures\\missing.jpg";
     EXPECT_EQ(ijlRead(&p, IJL_JFILE_READPARAMS), IJL_INVALID_FILENAME);
     ijlFree(&p);
+}
+
+// A file read whole when the system refuses the memory for it (a shell's `ulimit -v`) fails as
+// libjpeg's own allocations fail, with IJL_MEMORY_ERROR. The file of 80 MB holds no data (a
+// sparse file): it is never read.
+TEST(Ijl, AFileRefusedItsMemoryIsAMemoryError)
+{
+    ScratchDirectory dir("ijl-refused");
+    const std::filesystem::path file = std::filesystem::path(dir.Path()) / "large.jpg";
+    std::ofstream(file).close();
+    std::filesystem::resize_file(file, 80u << 20);
+    const std::string name = file.string();
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        JPEG_CORE_PROPERTIES p;
+        if (ijlInit(&p) != IJL_OK) return 1;
+        p.JPGFile = name.c_str();
+        const IJLERR read = ijlRead(&p, IJL_JFILE_READPARAMS);
+        ijlFree(&p);
+        return read == IJL_MEMORY_ERROR ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << "2: not a memory error; -1: the refusal escaped as an exception";
 }
 
 }  // namespace

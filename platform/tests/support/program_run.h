@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,7 +101,9 @@ public:
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+        const int spawned = limits_.empty()
+            ? posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data())
+            : SpawnLimited(path, dir.string(), logPath, argv.data(), envp.data(), pid);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             why_ = path + " could not be started: " + std::strerror(spawned);
@@ -159,6 +162,10 @@ public:
         code_ = -1;
     }
 
+    // The program starts with the soft limit of `resource` (RLIMIT_FSIZE, RLIMIT_AS, ...) at
+    // `value`, as under a shell's ulimit; set before Start, kept for later starts.
+    void LimitResource(int resource, rlim_t value) { limits_.emplace_back(resource, value); }
+
     // Processor time that stands still this long means the program is blocked for good.
     void SetStandstill(std::chrono::milliseconds standstill) { standstill_ = standstill; }
 
@@ -187,6 +194,27 @@ public:
     }
 
 private:
+    // posix_spawn cannot set limits: the child sets them on itself between fork and exec, with
+    // calls that are safe after a fork of a program with threads. 0, or the error of the fork.
+    int SpawnLimited(const std::string& path, const std::string& dir, const std::string& logPath, char* const* argv,
+                     char* const* envp, pid_t& pid) const
+    {
+        pid = fork();
+        if (pid < 0) return errno;
+        if (pid > 0) return 0;
+        const int log = chdir(dir.c_str()) == 0 ? open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+        if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(127);
+        if (log > 2) close(log);
+        for (const auto& [resource, value] : limits_) {
+            rlimit limit{};
+            if (getrlimit(resource, &limit) != 0) _exit(127);
+            limit.rlim_cur = value;
+            if (setrlimit(resource, &limit) != 0) _exit(127);
+        }
+        execve(path.c_str(), argv, envp);
+        _exit(127);
+    }
+
     // The reason also ends the program's log, where a failing test shows it.
     void StopHung(const std::string& why)
     {
@@ -206,6 +234,7 @@ private:
     std::chrono::steady_clock::time_point lastChange_;
     std::string why_;
     std::string logPath_;
+    std::vector<std::pair<int, rlim_t>> limits_;
 };
 
 // Runs `program` over `script` (written to `dir`/`scriptName`) with the fixed step of `stepMs`

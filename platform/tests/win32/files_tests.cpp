@@ -206,3 +206,20 @@ TEST_F(Files, OnlyRegularFilesOpenAndAFifoIsMissingWithoutWaiting)
     fclose(in);
     EXPECT_EQ(PlatformFopen("saves\\sav1.sav", "q"), nullptr);
 }
+
+// Under a file-size limit (a quota, a shell's `ulimit -f`) a write past it fails as on a full
+// disk instead of ending the program: the probe's screenshot is not written, which the run
+// reports at its end (status 3), and the probe runs to its last frame.
+TEST_F(Files, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
+{
+    dir.WriteFile("run.txt", "2 screenshot frame2.png\n4 quit\n");
+    // The limit is the probe's alone; its output leaves through a pipe, which no limit concerns.
+    const std::string command = "cd '" + dir.Path() +
+        "' && (ulimit -f 0; SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLATFORM_SCRIPT=run.txt '" +
+        std::string(SCRIPT_PROBE) + "' 2>&1; echo \"status $?\") | cat > out.txt";
+    ASSERT_EQ(system(command.c_str()), 0);
+    const std::string out = dir.ReadFile("out.txt");
+    EXPECT_NE(out.find("exit 4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("screenshot(s) were not written"), std::string::npos) << out;
+    EXPECT_NE(out.find("status 3\n"), std::string::npos) << out;
+}

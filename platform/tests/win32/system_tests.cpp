@@ -2,6 +2,8 @@
 // libraries, the registry and the clocks.
 #include "test_support.h"
 
+#include "platform/tests/support/limited_child.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,4 +318,16 @@ TEST(Clock, FixedStepMovesOnlyWithFramesSleepsAndIdlePolls)
     EXPECT_EQ(timeGetTime() - t0, 37u);
     EXPECT_EQ(GetTickCount(), timeGetTime());
     PlatformSetFixedStep(0);
+}
+
+// The signals' watchdog is a thread of its own: when the system refuses it (a shell's
+// `ulimit -v`), the first look at the queue still sets the signals up, without the watchdog.
+TEST(Signals, AWatchdogRefusedLeavesTheQueueWorking)
+{
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [] {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "-1: the refusal escaped as an exception";
 }

@@ -1,5 +1,7 @@
 #include "platform/winmm/mmsystem.h"
 
+#include "platform/tests/support/limited_child.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -106,4 +108,15 @@ TEST(MultimediaTimer, RefusesBadRequests)
     EXPECT_EQ(timeSetEvent(10, 1, nullptr, 0, TIME_PERIODIC), 0u);
     EXPECT_EQ(timeSetEvent(10, 1, Count, reinterpret_cast<DWORD_PTR>(&p), 0x100), 0u);
     EXPECT_NE(timeKillEvent(0xdeadbeef), UINT(TIMERR_NOERROR));
+}
+
+// A timer whose thread the system refuses (a shell's `ulimit -v`) is no timer: timeSetEvent
+// returns 0, as when no timer is left.
+TEST(MultimediaTimer, AThreadRefusedIsNoTimer)
+{
+    Probe p;
+    const int result = RunWithAddressSpaceHeadroom(kSmallHeadroom, [&] {
+        return timeSetEvent(10, 1, Count, reinterpret_cast<DWORD_PTR>(&p), TIME_PERIODIC) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "1: an event without a thread; -1: the refusal escaped as an exception";
 }
