@@ -23,8 +23,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "window_manager_support.h"
-#include "xvfb_display_support.h"
+#include "openbox_desktop_support.h"
 #include "platform/tests/support/test_requirements.h"
 
 namespace fs = std::filesystem;
@@ -34,56 +33,13 @@ namespace {
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
-class Desktop : public XvfbTest {
+class Desktop : public OpenboxTest {
 protected:
-    explicit Desktop(int width = kScreenW, int height = kScreenH) : XvfbTest(width, height, "the window-manager test")
+    explicit Desktop(int width = kScreenW, int height = kScreenH)
+        : OpenboxTest(width, height, "the window-manager test")
     {}
 
-    void SetUp() override
-    {
-        XvfbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        const std::string openbox = FindProgram("openbox");
-        if (openbox.empty())
-            SKIP_WITHOUT("openbox")
-                << "needs openbox on PATH (tools/install-deps.sh installs it); the desktop with a window "
-                   "manager did not run";
-        hold = std::make_unique<DisplayHold>(display.Name());
-        ASSERT_TRUE(hold->Held()) << "no connection to " << display.Name();
-        fs::create_directories(root / "config");
-        windowManager = Start({openbox},
-                              Environment({{"DISPLAY", display.Name()},
-                                           {"XDG_CONFIG_HOME", (root / "config").string()},
-                                           {"XDG_CACHE_HOME", (root / "config").string()}}),
-                              {}, (root / "openbox.log").string());
-        ASSERT_TRUE(WaitFor([&] { return WindowManagerRunning(display.Name()); })) << FileText(root / "openbox.log");
-    }
-    void TearDown() override
-    {
-        game.Kill();
-        windowManager.Kill();
-        hold.reset();
-        XvfbTest::TearDown();
-    }
-
     bool Screenshot(const std::string& name, Shot& shot) const { return XvfbTest::Screenshot("wm-" + name, shot); }
-
-    // The visible window of that title (an anchored pattern), 0 when there is none.
-    unsigned long WindowId(const std::string& title) const
-    {
-        return std::strtoul(WindowNamed(title).c_str(), nullptr, 10);
-    }
-    WindowPlace PlaceOf(unsigned long window) const
-    {
-        WindowPlace place;
-        FindWindowPlace(display.Name(), window, place);
-        return place;
-    }
-    void Activate(unsigned long window) { Xdotool({"windowactivate", "--sync", std::to_string(window)}); }
-    void MoveWindow(unsigned long window, int x, int y)
-    {
-        Xdotool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
-    }
 
     // --- Skerrow -------------------------------------------------------------------------------
     // Skerrow up to its menu, its window found, the pointer its own.
@@ -97,14 +53,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); })) << "the pointer stayed free";
         const WindowPlace place = PlaceOf(skerrow);
         picture = Picture(Rect{place.x, place.y, place.width, place.height}, 640, 480);
-    }
-
-    // The pointer to a pixel of the game's picture, and a click there (down and up at once).
-    void ClickAt(double px, double py)
-    {
-        Xdotool({"mousemove", std::to_string(picture.ScreenX(px)), std::to_string(picture.ScreenY(py))});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Xdotool({"click", "1"});
     }
 
     // From the menu to the first level: NEW GAME, the lit planet, then START clicked near its
@@ -283,20 +231,7 @@ protected:
             << ": " << shot.DarkShare(all) << " of the display dark";
     }
 
-    // A person's click: the pointer there, a moment's rest, the button held for a tenth of a second.
-    void PressAndRelease(int x, int y)
-    {
-        Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Xdotool({"mousedown", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Xdotool({"mouseup", "1"});
-    }
-
-    std::unique_ptr<DisplayHold> hold;
-    Child windowManager;
     unsigned long skerrow = 0;
-    Picture picture;
 };
 
 // A full HD screen: full screen shows 640 x 480 at 2.25 and 800 x 600 at 1.8, pillarboxed.
