@@ -196,6 +196,12 @@ HRESULT GameApp::Create(HINSTANCE instance)
 {
     HRESULT hr = AppFramework::Create(instance);
     if (FAILED(hr)) return hr;
+    // A window shows the desktop's pointer, the arrow and the hand over what takes a click: with
+    // neither loaded a windowed game would have no pointer at all.
+    PlatformRegisterCursorResource(IDC_GAME_HAND, PlatformCursorShape::Hand);
+    HandCursor = LoadCursorA(Instance, MAKEINTRESOURCEA(IDC_GAME_HAND));
+    ArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+    SetNormalCursor();
     // What a save killed midway left behind goes before anything of the saves folder is read.
     ClearLeftoverTemporaries();
     // The options follow the device choice: their shadow default depends on the depth buffer.
@@ -396,6 +402,11 @@ void GameApp::FrameDrawn()
 
 LRESULT GameApp::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    // The pointer over the window's picture is the game's choice, not the class's (it has none).
+    if (msg == WM_SETCURSOR && Windowed && LOWORD(lParam) == HTCLIENT && !shutDown_) {
+        ShowWindowedPointer();
+        return TRUE;
+    }
     if (msg == WM_INPUT_OWNER_SHOWN) {
         // A later owner waits for a frame of its own.
         if ((uint32_t)wParam == InputOwner) InputOwnerShown = true;
@@ -614,4 +625,10 @@ void SelectCursorSprite(int index)
     if (Sprite* s = TheApp.CursorSprites[shown]) s->Flags &= ~SPRITE_VISIBLE;
     TheApp.CursorSpriteIndex = index & 1;
     if (Sprite* s = TheApp.CursorSprites[TheApp.CursorSpriteIndex]) s->Flags |= SPRITE_VISIBLE;
+}
+
+void ShowWindowedPointer()
+{
+    if (!TheApp.Windowed) return;
+    SetCursor((TheApp.CursorSpriteIndex & 1) ? TheApp.HandCursor : TheApp.ArrowCursor);
 }

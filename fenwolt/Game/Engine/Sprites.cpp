@@ -297,14 +297,13 @@ void PopTextColours()
     std::memcpy(TextColours.Shadow, TextColours.PushedShadow, 3);
 }
 
-// A windowed game shows the system's cursors; full screen draws its own cursor sprites.
+// The choice is kept in either mode, so that a switch between window and full screen shows the
+// same pointer: a window the desktop's, full screen the game's own cursor sprite.
 static void ShowPointer(bool hand)
 {
     if (!TheAppConstructed()) return;
-    if (TheApp.Windowed)
-        SetCursor(hand ? TheApp.HandCursor : TheApp.ArrowCursor);
-    else
-        SelectCursorSprite(hand ? 1 : 0);
+    SelectCursorSprite(hand ? 1 : 0);
+    ShowWindowedPointer();
 }
 
 void SetHighlightCursor() { ShowPointer(true); }
