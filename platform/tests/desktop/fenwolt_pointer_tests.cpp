@@ -1,7 +1,8 @@
-// Fenwolt in a window on a desktop with a window manager (openbox on Xvfb), its pointer as a person
-// meets it, moved with xdotool: over the picture the desktop's pointer shows (the arrow, and the
-// hand over a button) in a window, maximised, back from full screen and in a match. Screenshots of
-// the root window are kept in <build>/desktop-shots.
+// Fenwolt in a window on a desktop with a window manager (openbox on Xvfb), its pointer and clicks
+// as a person meets them, driven with xdotool: over the picture the desktop's pointer shows (the
+// arrow, and the hand over a button) in a window, maximised, back from full screen and in a match;
+// a double-click whose first click leaves the title stops at the start menu, wherever its second
+// click falls. Screenshots of the root window are kept in <build>/desktop-shots.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,12 +16,22 @@ namespace {
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
-// The middle of START's box on the start menu, in picture pixels.
-constexpr double kStartX = 164, kButtonY = 308;
+// The start menu's buttons as the player finds them, in picture pixels: the middle of START's
+// and EXIT's boxes, and where their words are written.
+struct Area {
+    int left, top, right, bottom;
+};
+constexpr double kStartX = 164, kExitX = 704, kButtonY = 308;
+constexpr Area kStartWord{119, 297, 231, 321}, kExitWord{668, 297, 740, 321};
 
 class FenwoltOnTheDesktop : public OpenboxTest {
 protected:
     FenwoltOnTheDesktop() : OpenboxTest(kScreenW, kScreenH, "Fenwolt's pointer and clicks on the desktop") {}
+
+    bool Screenshot(const std::string& name, Shot& shot) const
+    {
+        return XvfbTest::Screenshot("fenwolt-pointer-" + name, shot);
+    }
 
     // Where the game's picture is now: its window as the manager placed it.
     ::testing::AssertionResult FindGamePicture()
@@ -31,9 +42,68 @@ protected:
         picture = Picture(Rect{place.x, place.y, place.width, place.height}, 800, 600);
         return ::testing::AssertionSuccess();
     }
+    const uint8_t* At(const Shot& s, double px, double py) const
+    {
+        return s.At(picture.ScreenX(px), picture.ScreenY(py));
+    }
     void PointerTo(double px, double py)
     {
         Xdotool({"mousemove", std::to_string(picture.ScreenX(px)), std::to_string(picture.ScreenY(py))});
+    }
+
+    // The start menu: the gold rule along the top of its band of buttons, across the picture.
+    bool StartMenuShown(const Shot& s) const
+    {
+        int gold = 0;
+        for (int x = 20; x < 780; x += 20) {
+            const uint8_t* p = At(s, x, 279);
+            gold += p[0] > 150 && p[1] > 120 && p[0] > p[2] + 80;
+        }
+        return gold >= 30;
+    }
+    // The title: the pitch under its stadium, green once it has faded in half way, and no band.
+    bool TitleShown(const Shot& s) const
+    {
+        const uint8_t* p = At(s, 250, 409);
+        return p[1] > p[0] + 12 && p[1] > p[2] + 12 && !StartMenuShown(s);
+    }
+    // The game-type menu: its plain green picture, also where the start menu has its band.
+    bool GameTypeShown(const Shot& s) const
+    {
+        for (const auto& [x, y] : {std::pair{400, 279}, {20, 20}, {780, 580}}) {
+            const uint8_t* p = At(s, x, y);
+            if (p[1] <= p[0] + 10 || p[1] <= p[2] + 10) return false;
+        }
+        return true;
+    }
+    // The box that asks whether to quit: a dark blue where it stands.
+    bool QuitBoxShown(const Shot& s) const
+    {
+        const uint8_t* p = At(s, 250, 380);
+        return p[2] > p[1] + 10 && p[2] > p[0] + 20;
+    }
+    // Whether a word looks otherwise than in `before`: lit up under the pointer, or no longer.
+    bool LooksOtherwise(const Shot& s, const Shot& before, const Area& word) const
+    {
+        int changed = 0;
+        for (int y = word.top; y < word.bottom; ++y)
+            for (int x = word.left; x < word.right; ++x)
+                changed += Shot::Difference(At(s, x, y), At(before, x, y)) > 150;
+        return changed > 100;
+    }
+
+    // Screenshots until one shows what `shown` looks for; the last one in `shot`.
+    template <class Shown>
+    ::testing::AssertionResult WaitUntilShown(const std::string& name, Shown shown, Shot& shot)
+    {
+        if (WaitFor([&] { return Screenshot(name, shot) && shown(shot); })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the game never showed " << name << " (see " << shots << ")";
+    }
+    template <class Shown>
+    ::testing::AssertionResult WaitUntilShown(const std::string& name, Shown shown)
+    {
+        Shot shot;
+        return WaitUntilShown(name, shown, shot);
     }
 
     // The pointer as the X server shows it over the picture, once some of it can be seen.
@@ -48,6 +118,41 @@ protected:
     {
         PointerTo(px, py);
         return PointerShown(where, image);
+    }
+
+    // The game up to its title: one click on the intro's falling blocks.
+    void ToTheTitle()
+    {
+        StartFenwolt();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(FindGamePicture());
+        ClickAt(400, 300);
+        ASSERT_TRUE(WaitUntilShown("title", [&](const Shot& s) { return TitleShown(s); }));
+    }
+
+    // Two clicks 90 ms apart on the title, where the start menu will show a button: the first
+    // leaves the title, the start menu follows, and the second was made before the person could
+    // have seen it.
+    void DoubleClickOnTheTitle(double px, double py)
+    {
+        ToTheTitle();
+        if (HasFatalFailure()) return;
+        PointerTo(px, py);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Xdotool({"click", "--repeat", "2", "--delay", "90", "1"});
+        ASSERT_TRUE(WaitUntilShown("start-menu-after-double-click", [&](const Shot& s) { return StartMenuShown(s); }))
+            << "the double-click on the title did more than open the start menu";
+    }
+
+    // The pointer moved onto a button of the start menu until it lights up: the start menu has
+    // taken everything the player did before the move. The picture that shows it in `lit`.
+    ::testing::AssertionResult LightsUp(double px, const Area& word, const std::string& name, Shot& lit)
+    {
+        Shot before;
+        if (!Screenshot(name + "-before", before)) return ::testing::AssertionFailure() << "no screenshot";
+        PointerTo(px, kButtonY);
+        return WaitUntilShown(
+            name, [&](const Shot& s) { return LooksOtherwise(s, before, word); }, lit);
     }
 
     void EndWithAltX()
@@ -119,5 +224,36 @@ TEST_F(FenwoltOnTheDesktop, PointerShowsOverThePictureInAWindowMaximisedAndInAMa
                                                                            << FileText(root / "game.out");
     ASSERT_TRUE(FindGamePicture());
     ASSERT_TRUE(PointerShownOver(400, 300, "the match", image));
+    EndWithAltX();
+}
+
+// At the middle of where EXIT will stand: no box asks whether to quit. START lights up under the
+// pointer afterwards, which it cannot do under the box; the start menu's next click on EXIT asks.
+TEST_F(FenwoltOnTheDesktop, ADoubleClickOnTheTitleWhereExitWillStandAsksNothing)
+{
+    DoubleClickOnTheTitle(kExitX, kButtonY);
+    if (HasFatalFailure()) return;
+    Shot lit;
+    ASSERT_TRUE(LightsUp(kStartX, kStartWord, "start-lit", lit)) << "START never lit up under the pointer";
+    EXPECT_FALSE(QuitBoxShown(lit)) << "the double-click on the title asked whether to quit";
+    ClickAt(kExitX, kButtonY);
+    ASSERT_TRUE(WaitUntilShown("quit-box", [&](const Shot& s) { return QuitBoxShown(s); }))
+        << "EXIT clicked on the start menu did not ask";
+    EndWithAltX();
+}
+
+// At the middle of where START will stand: the start menu stays (EXIT lights up under the pointer
+// afterwards), and its next click on START goes on to the game-type menu.
+TEST_F(FenwoltOnTheDesktop, ADoubleClickOnTheTitleWhereStartWillStandStaysOnTheStartMenu)
+{
+    DoubleClickOnTheTitle(kStartX, kButtonY);
+    if (HasFatalFailure()) return;
+    Shot lit;
+    ASSERT_TRUE(LightsUp(kExitX, kExitWord, "exit-lit", lit))
+        << "EXIT never lit up under the pointer: the double-click went on from the start menu";
+    EXPECT_TRUE(StartMenuShown(lit));
+    ClickAt(kStartX, kButtonY);
+    ASSERT_TRUE(WaitUntilShown("game-type", [&](const Shot& s) { return GameTypeShown(s); }))
+        << "START clicked on the start menu did not go on";
     EndWithAltX();
 }
