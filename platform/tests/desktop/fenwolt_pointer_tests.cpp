@@ -2,7 +2,8 @@
 // as a person meets them, driven with xdotool: over the picture the desktop's pointer shows (the
 // arrow, and the hand over a button) in a window, maximised, back from full screen and in a match;
 // a double-click whose first click leaves the title stops at the start menu, wherever its second
-// click falls. Screenshots of the root window are kept in <build>/desktop-shots.
+// click falls; START takes a click anywhere in the box its picture draws for it, in a window and
+// maximised. Screenshots of the root window are kept in <build>/desktop-shots.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,12 +18,17 @@ namespace {
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
 // The start menu's buttons as the player finds them, in picture pixels: the middle of START's
-// and EXIT's boxes, and where their words are written.
+// and EXIT's boxes, where their words are written, and the lower left and upper right corners of
+// START's box (105..224 x 288..327 as its picture draws it), away from the word.
 struct Area {
     int left, top, right, bottom;
 };
 constexpr double kStartX = 164, kExitX = 704, kButtonY = 308;
 constexpr Area kStartWord{119, 297, 231, 321}, kExitWord{668, 297, 740, 321};
+constexpr double kStartBoxLowerLeftX = 107, kStartBoxLowerLeftY = 325;
+constexpr double kStartBoxUpperRightX = 222, kStartBoxUpperRightY = 290;
+// The game-type menu's Return.
+constexpr double kReturnX = 707, kReturnY = 578;
 
 class FenwoltOnTheDesktop : public OpenboxTest {
 protected:
@@ -33,13 +39,20 @@ protected:
         return XvfbTest::Screenshot("fenwolt-pointer-" + name, shot);
     }
 
-    // Where the game's picture is now: its window as the manager placed it.
+    // Where the game's picture is: its window once the manager has framed it and it has stayed in
+    // one place between two looks (the game moves it back where it asked to be once framed).
     ::testing::AssertionResult FindGamePicture()
     {
         const unsigned long id = WindowId(kFenwoltTitle);
-        const WindowPlace place = PlaceOf(id);
-        if (!id || !place.viewable) return ::testing::AssertionFailure() << "the game's window is not shown";
-        picture = Picture(Rect{place.x, place.y, place.width, place.height}, 800, 600);
+        WindowPlace before, now;
+        const bool settled = id && WaitFor([&] {
+                                 before = now;
+                                 now = PlaceOf(id);
+                                 return now.viewable && now.frameTop > 0 && now.x == before.x && now.y == before.y &&
+                                     now.width == before.width && now.height == before.height;
+                             });
+        if (!settled) return ::testing::AssertionFailure() << "the game's window never settled on the screen";
+        picture = Picture(Rect{now.x, now.y, now.width, now.height}, 800, 600);
         return ::testing::AssertionSuccess();
     }
     const uint8_t* At(const Shot& s, double px, double py) const
@@ -70,7 +83,7 @@ protected:
     // The game-type menu: its plain green picture, also where the start menu has its band.
     bool GameTypeShown(const Shot& s) const
     {
-        for (const auto& [x, y] : {std::pair{400, 279}, {20, 20}, {780, 580}}) {
+        for (const auto& [x, y] : {std::pair{380, 279}, {20, 20}, {780, 580}}) {
             const uint8_t* p = At(s, x, y);
             if (p[1] <= p[0] + 10 || p[1] <= p[2] + 10) return false;
         }
@@ -181,9 +194,9 @@ TEST_F(FenwoltOnTheDesktop, PointerShowsOverThePictureInAWindowMaximisedAndInAMa
                  "147 click 670 545\n"
                  "600 screenshot match.png\n");
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(FindGamePicture());
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "menu.png"); })) << "the start menu was never drawn\n"
                                                                           << FileText(root / "game.out");
+    ASSERT_TRUE(FindGamePicture());
     PointerImage arrow, hand, image;
     ASSERT_TRUE(PointerShownOver(400, 450, "the start menu", arrow));
     PointerTo(kStartX, kButtonY);
@@ -255,5 +268,30 @@ TEST_F(FenwoltOnTheDesktop, ADoubleClickOnTheTitleWhereStartWillStandStaysOnTheS
     ClickAt(kStartX, kButtonY);
     ASSERT_TRUE(WaitUntilShown("game-type", [&](const Shot& s) { return GameTypeShown(s); }))
         << "START clicked on the start menu did not go on";
+    EndWithAltX();
+}
+
+// START's box as the start menu's picture draws it takes the click, also where the word is not:
+// in its lower left corner in the window, in its upper right one maximised.
+TEST_F(FenwoltOnTheDesktop, StartTakesAClickAnywhereInItsBoxInAWindowAndMaximised)
+{
+    ToTheTitle();
+    if (HasFatalFailure()) return;
+    ClickAt(400, 450);
+    ASSERT_TRUE(WaitUntilShown("start-menu", [&](const Shot& s) { return StartMenuShown(s); }));
+    ClickAt(kStartBoxLowerLeftX, kStartBoxLowerLeftY);
+    ASSERT_TRUE(WaitUntilShown("game-type-from-box", [&](const Shot& s) { return GameTypeShown(s); }))
+        << "a click in START's box, left of and below the word, did not reach START";
+    ClickAt(kReturnX, kReturnY);
+    ASSERT_TRUE(WaitUntilShown("start-menu-again", [&](const Shot& s) { return StartMenuShown(s); }));
+
+    const unsigned long fenwolt = WindowId(kFenwoltTitle);
+    AskToMaximise(display.Name(), fenwolt, true);
+    ASSERT_TRUE(WaitFor([&] { return Maximised(display.Name(), fenwolt) && PlaceOf(fenwolt).height > 700; }))
+        << "not maximised";
+    ASSERT_TRUE(FindGamePicture());
+    ClickAt(kStartBoxUpperRightX, kStartBoxUpperRightY);
+    ASSERT_TRUE(WaitUntilShown("game-type-from-box-maximised", [&](const Shot& s) { return GameTypeShown(s); }))
+        << "a click in START's box, above the word, did not reach START in the maximised window";
     EndWithAltX();
 }
