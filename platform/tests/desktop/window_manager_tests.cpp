@@ -23,8 +23,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "window_manager_support.h"
-#include "xvfb_display_support.h"
+#include "openbox_desktop_support.h"
 #include "platform/tests/support/test_requirements.h"
 
 namespace fs = std::filesystem;
@@ -34,56 +33,13 @@ namespace {
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
-class Desktop : public XvfbTest {
+class Desktop : public OpenboxTest {
 protected:
-    explicit Desktop(int width = kScreenW, int height = kScreenH) : XvfbTest(width, height, "the window-manager test")
+    explicit Desktop(int width = kScreenW, int height = kScreenH)
+        : OpenboxTest(width, height, "the window-manager test")
     {}
 
-    void SetUp() override
-    {
-        XvfbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        const std::string openbox = FindProgram("openbox");
-        if (openbox.empty())
-            SKIP_WITHOUT("openbox")
-                << "needs openbox on PATH (tools/install-deps.sh installs it); the desktop with a window "
-                   "manager did not run";
-        hold = std::make_unique<DisplayHold>(display.Name());
-        ASSERT_TRUE(hold->Held()) << "no connection to " << display.Name();
-        fs::create_directories(root / "config");
-        windowManager = Start({openbox},
-                              Environment({{"DISPLAY", display.Name()},
-                                           {"XDG_CONFIG_HOME", (root / "config").string()},
-                                           {"XDG_CACHE_HOME", (root / "config").string()}}),
-                              {}, (root / "openbox.log").string());
-        ASSERT_TRUE(WaitFor([&] { return WindowManagerRunning(display.Name()); })) << FileText(root / "openbox.log");
-    }
-    void TearDown() override
-    {
-        game.Kill();
-        windowManager.Kill();
-        hold.reset();
-        XvfbTest::TearDown();
-    }
-
     bool Screenshot(const std::string& name, Shot& shot) const { return XvfbTest::Screenshot("wm-" + name, shot); }
-
-    // The visible window of that title (an anchored pattern), 0 when there is none.
-    unsigned long WindowId(const std::string& title) const
-    {
-        return std::strtoul(WindowNamed(title).c_str(), nullptr, 10);
-    }
-    WindowPlace PlaceOf(unsigned long window) const
-    {
-        WindowPlace place;
-        FindWindowPlace(display.Name(), window, place);
-        return place;
-    }
-    void Activate(unsigned long window) { Xdotool({"windowactivate", "--sync", std::to_string(window)}); }
-    void MoveWindow(unsigned long window, int x, int y)
-    {
-        Xdotool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
-    }
 
     // --- Skerrow -------------------------------------------------------------------------------
     // Skerrow up to its menu, its window found, the pointer its own.
@@ -97,14 +53,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); })) << "the pointer stayed free";
         const WindowPlace place = PlaceOf(skerrow);
         picture = Picture(Rect{place.x, place.y, place.width, place.height}, 640, 480);
-    }
-
-    // The pointer to a pixel of the game's picture, and a click there (down and up at once).
-    void ClickAt(double px, double py)
-    {
-        Xdotool({"mousemove", std::to_string(picture.ScreenX(px)), std::to_string(picture.ScreenY(py))});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Xdotool({"click", "1"});
     }
 
     // From the menu to the first level: NEW GAME, the lit planet, then START clicked near its
@@ -190,7 +138,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return PlaceOf(otherId).viewable; }));
         MoveWindow(otherId, 500, 400);
         Activate(otherId);
-        EXPECT_TRUE(WaitFor([&] { return PlaceOf(gameWindow).minimised; }))
+        ASSERT_TRUE(WaitFor([&] { return PlaceOf(gameWindow).minimised; }))
             << name << ": still on the display at " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
         const WindowPlace o = PlaceOf(otherId);
         Shot shot;
@@ -206,20 +154,20 @@ protected:
                 }
             return lit < 50;
         };
-        EXPECT_TRUE(WaitFor(leftAlone)) << name << ": the game's picture is still shown";
+        ASSERT_TRUE(WaitFor(leftAlone)) << name << ": the game's picture is still shown";
 
         const size_t before = activations ? activations() : 0;
         Activate(gameWindow);
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             const WindowPlace p = PlaceOf(gameWindow);
             return p.viewable && !p.minimised && p.width == kScreenW && p.height == kScreenH;
         })) << name
             << ": not full screen again: " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
         if (activations) {
-            EXPECT_TRUE(WaitFor([&] { return activations() > before; })) << name;
+            ASSERT_TRUE(WaitFor([&] { return activations() > before; })) << name;
         }
         const Rect all{0, 0, kScreenW, kScreenH};
-        EXPECT_TRUE(WaitFor([&] { return Screenshot(name + "-back", shot) && shot.DarkShare(all) < 0.5; }))
+        ASSERT_TRUE(WaitFor([&] { return Screenshot(name + "-back", shot) && shot.DarkShare(all) < 0.5; }))
             << name << ": " << shot.DarkShare(all) << " of the display dark";
     }
 
@@ -253,7 +201,7 @@ protected:
         Xdotool({"windowminimize", std::to_string(gameWindow)});
         ASSERT_TRUE(WaitFor([&] { return PlaceOf(gameWindow).minimised; })) << name << ": never minimised";
         if (deactivations) {
-            EXPECT_TRUE(WaitFor([&] { return deactivations() > before; })) << name << ": not deactivated";
+            ASSERT_TRUE(WaitFor([&] { return deactivations() > before; })) << name << ": not deactivated";
         }
         // It took the game well under a second to undo it: three seconds of looking catch that.
         const double cpuBefore = GameCpuSeconds();
@@ -270,33 +218,20 @@ protected:
         EXPECT_LT(GameCpuSeconds() - cpuBefore, 0.4 * wall) << name << ": still drawing while minimised";
 
         Activate(gameWindow);
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             const WindowPlace p = PlaceOf(gameWindow);
             return p.viewable && !p.minimised && p.width == screenW && p.height == screenH;
         })) << name
             << ": not full screen again: " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
         Shot shot;
         const Rect all{0, 0, screenW, screenH};
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             return Screenshot(name + "-back-from-minimised", shot) && shot.DarkShare(all) < 0.5;
         })) << name
             << ": " << shot.DarkShare(all) << " of the display dark";
     }
 
-    // A person's click: the pointer there, a moment's rest, the button held for a tenth of a second.
-    void PressAndRelease(int x, int y)
-    {
-        Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Xdotool({"mousedown", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Xdotool({"mouseup", "1"});
-    }
-
-    std::unique_ptr<DisplayHold> hold;
-    Child windowManager;
     unsigned long skerrow = 0;
-    Picture picture;
 };
 
 // A full HD screen: full screen shows 640 x 480 at 2.25 and 800 x 600 at 1.8, pillarboxed.
@@ -356,7 +291,7 @@ protected:
     void ExpectFits(const std::string& title, const Rect& asked, int width, int height, const std::string& name)
     {
         WindowPlace place;
-        EXPECT_TRUE(WaitFor([&] { return FramedInsideUsableArea(WindowId(title), place); }))
+        ASSERT_TRUE(WaitFor([&] { return FramedInsideUsableArea(WindowId(title), place); }))
             << name << ": " << Describe(place);
         EXPECT_TRUE((place.width == asked.w && place.height == asked.h) ||
                     place.frameLeft + place.width + place.frameRight == usable.width ||
@@ -364,7 +299,8 @@ protected:
             << name << " is smaller than it need be: " << Describe(place);
         picture = Picture(Rect{place.x, place.y, place.width, place.height}, width, height);
         Shot shot;
-        Screenshot(name + "-" + std::to_string(display.Width()) + "-panel" + std::to_string(GetParam().panel), shot);
+        ASSERT_TRUE(Screenshot(
+            name + "-" + std::to_string(display.Width()) + "-panel" + std::to_string(GetParam().panel), shot));
     }
     // Clicks at a pixel of the picture until `done`, each click given a moment to act; false when
     // none ever did.
@@ -411,7 +347,7 @@ TEST_F(ForgetfulDesktop, SkerrowStartsThoughItsFirstMapRequestWasDropped)
 {
     StartSkerrow(false);
     ASSERT_TRUE(WaitForLog("Screen switched to MenuScreen")) << "the game never reached its menu";
-    EXPECT_TRUE(WaitFor([&] { return !WindowNamed(kSkerrowTitle).empty(); })) << "its window was never shown";
+    ASSERT_TRUE(WaitFor([&] { return !WindowNamed(kSkerrowTitle).empty(); })) << "its window was never shown";
     EXPECT_GE(windowManager->MapRequests(), 2);
 }
 
@@ -434,9 +370,9 @@ TEST_F(Desktop, SkerrowShipReachesBothWallsWhereverThePointerRested)
     double middle = 0;
     ASSERT_TRUE(ShipReaches(320, "ship-start", middle)) << "the ship is not shown in the middle: " << middle;
     MovePointerBy(-picture.ScreenX(640), 0);
-    EXPECT_TRUE(ShipReaches(40, "ship-left", middle)) << "the ship stopped at " << middle << ", not at the left wall";
+    ASSERT_TRUE(ShipReaches(40, "ship-left", middle)) << "the ship stopped at " << middle << ", not at the left wall";
     Xdotool({"mousemove", std::to_string(kScreenW - 1), std::to_string(picture.ScreenY(370))});
-    EXPECT_TRUE(ShipReaches(598, "ship-right", middle))
+    ASSERT_TRUE(ShipReaches(598, "ship-right", middle))
         << "the ship stopped at " << middle << ", not at the right wall";
 }
 
@@ -490,7 +426,7 @@ TEST_F(Desktop, SkerrowWindowInTheBackgroundKeepsItsPicture)
     for (int x = g.x + g.width; x > g.x - 250; x -= 60) MoveWindow(otherId, x, g.y + g.height / 3);
     MoveWindow(otherId, g.x + g.width + 100, g.y + g.height + 100);
     double changed = 1;
-    EXPECT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         if (!Screenshot("background-after", after)) return false;
         size_t n = 0;
         for (int y = g.y; y < g.y + g.height; ++y)
@@ -508,7 +444,7 @@ TEST_F(Desktop, SkerrowFullScreenGivesTheDisplayToAnotherProgramActivatedOverIt)
     ASSERT_EQ(PlaceOf(skerrow).width, kScreenW);
     AnotherProgramOverFullScreen(skerrow, "skerrow", [&] { return LogCount("Activate..."); });
     // And it plays on: the pointer is the game's again.
-    EXPECT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); }));
+    ASSERT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); }));
 }
 
 TEST_F(Desktop, FenwoltFullScreenGivesTheDisplayToAnotherProgramActivatedOverIt)
@@ -540,7 +476,7 @@ TEST_P(SmallDesktop, SkerrowWindowFitsAndQuitTakesAClick)
     // It asks for an outer 800 x 600 (the frame this system draws around a resizable window
     // taken off): its 640 x 480 picture shown larger.
     ExpectFits(kSkerrowTitle, Rect{0, 0, 792, 573}, 640, 480, "skerrow-fits");
-    EXPECT_TRUE(ClickUntil(456, 438, [&] { return !game.Running(); })) << "QUIT took no click";
+    ASSERT_TRUE(ClickUntil(456, 438, [&] { return !game.Running(); })) << "QUIT took no click";
     EXPECT_EQ(game.code, 0);
 }
 
@@ -559,7 +495,7 @@ TEST_P(SmallDesktop, FenwoltWindowFitsAndExitTakesAClick)
     };
     // The first clicks take the intro on to the start menu, whose EXIT then asks; Yes ends it.
     ASSERT_TRUE(ClickUntil(700, 310, boxShown)) << "EXIT took no click";
-    EXPECT_TRUE(ClickUntil(305, 312, [&] { return !game.Running(); })) << "Yes took no click";
+    ASSERT_TRUE(ClickUntil(305, 312, [&] { return !game.Running(); })) << "Yes took no click";
     EXPECT_EQ(game.code, 0);
 }
 
@@ -571,8 +507,8 @@ TEST_F(FullHdDesktop, SkerrowMinimisedFromFullScreenStaysMinimisedUntilActivated
     const size_t activations = LogCount("Activate...");
     MinimisedFromFullScreen(skerrow, "skerrow", [&] { return LogCount("Release..."); });
     // Activated again, it plays on with the pointer its own.
-    EXPECT_TRUE(WaitForLog("Activate...", activations + 1)) << FileText(folder / "Log.txt");
-    EXPECT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); }));
+    ASSERT_TRUE(WaitForLog("Activate...", activations + 1)) << FileText(folder / "Log.txt");
+    ASSERT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); }));
 }
 
 TEST_F(FullHdDesktop, FenwoltMinimisedFromFullScreenStaysMinimisedUntilActivated)
@@ -587,7 +523,7 @@ TEST_F(FullHdDesktop, FenwoltMinimisedFromFullScreenStaysMinimisedUntilActivated
     })) << "Alt+Enter did not put the game in full screen";
     MinimisedFromFullScreen(fenwolt, "fenwolt");
     Press("alt+x");
-    EXPECT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
+    ASSERT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
 }
 
 // The manager's maximise (the button its frame shows) makes Fenwolt's window larger and the
@@ -623,17 +559,17 @@ TEST_F(Desktop, FenwoltMaximisedShowsItsPictureScaledAndTakesClicksThere)
         ClickAt(700, 310);
         return WaitFor(boxShown, 2);
     })) << "EXIT took no click in the scaled picture";
-    EXPECT_TRUE(WaitFor(scaledMenu)) << "the menu is not shown scaled to the maximised window";
+    ASSERT_TRUE(WaitFor(scaledMenu)) << "the menu is not shown scaled to the maximised window";
     AskToMaximise(display.Name(), fenwolt, false);
     WindowPlace p;
-    EXPECT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         p = PlaceOf(fenwolt);
         return !Maximised(display.Name(), fenwolt) && p.width == 800 && p.height == 600;
     })) << "restored to "
         << p.width << "x" << p.height;
     // Yes, where the box stands in the window of its own size again, ends the game.
     picture = Picture(Rect{p.x, p.y, p.width, p.height}, 800, 600);
-    EXPECT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         ClickAt(305, 312);
         return WaitFor([&] { return !game.Running(); }, 2);
     })) << "Yes took no click";
@@ -675,7 +611,7 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
         readGamePlace();
         const int dialogX = g.x + (800 - 380) / 2, dialogY = g.y + (600 - 262) / 2;
         WindowPlace d;
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             d = PlaceOf(dialog);
             return d.viewable && d.frameTop > 0 && std::abs(d.x - dialogX) <= 2 && std::abs(d.y - dialogY) <= 2;
         })) << name
@@ -685,7 +621,7 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
         Xdotool({"key", "--delay", "60", "End"});
         Xdotool({"type", "--delay", "60", "X"});
         Xdotool({"key", "Return"});
-        EXPECT_TRUE(WaitFor([&] { return WindowId("Multiplayer Games$") != 0; }))
+        ASSERT_TRUE(WaitFor([&] { return WindowId("Multiplayer Games$") != 0; }))
             << name << ": OK did not go on to the games"
             << (WindowId("Lobby Connection Status") ? " (End chose the lobby)" : "");
         // Escape quits the wizard from either dialog: back to the start menu.
@@ -696,5 +632,5 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
             << ": the dialogs did not close";
     }
     Press("alt+x");
-    EXPECT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
+    ASSERT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
 }
