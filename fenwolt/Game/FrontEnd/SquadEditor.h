@@ -1,7 +1,8 @@
 // The squad editor ("SET TEAM DETAILS"): one TeamSquad before a match. Abilities are bought from
 // the team's budget of points, the formation is set by dragging markers on a small pitch, starters
-// are swapped with the bench, the kit is chosen from the kit files; the computer's squad is set up
-// by SetComputerFormation and AutoSpend.
+// are swapped with the bench, and the team goes to and comes from the team slots. The computer's
+// squad is set up in ComputerSquad.h, the kits are in Kits.h, and the two-computer start is in
+// SquadHandshake.h.
 #pragma once
 
 #include "fenwolt/Game/Match/MatchRecords.h"
@@ -61,21 +62,6 @@ bool SwapWithSubstitute(int32_t team, int32_t starter, int32_t benchSlot);
 // Slots 1..10 sorted by role, then by wing side (keeper and bench stay).
 void OrderSquad(int32_t team);
 
-// The computer's formation: the 4-4-2 with one of six variants, kept on the pitch.
-void SetComputerFormation(int32_t team);
-// Spends the team's budget on its starters in three phases of fixed priorities.
-void AutoSpend(int32_t team);
-
-// Fills KitTable with the "kit\kit*.tga" files, sorted by name.
-void ListKits();
-// Home "kitbbpb.tga", away "kitwwpw.tga" when they are there; otherwise kits 0 and 1 (as far as
-// there are any).
-void SetDefaultKits();
-// The kit after (direction +1) or before (-1) a kit, wrapping; 0 when there are no kits.
-int32_t StepKitIndex(int32_t kit, int32_t direction);
-// "<" / ">" for a team; the away team never lands on the home team's kit when there is another.
-void StepKit(int32_t team, int32_t direction);
-
 // The points a squad's abilities stand for in the editor: ABILITY_STEP_COST for every step of
 // every column above its lowest value, over the whole squad.
 int64_t SquadAbilityCost(const TeamSquad& squad);
@@ -88,10 +74,6 @@ void CopyStagingToTeam(int32_t team);
 // START MATCH on one computer: the squads to the pitch (the computer's set up first), the meshes
 // released and the loading screen next.
 void StartMatchFromEditor();
-
-// A network game's hand-shake in the editor starts afresh (the set-up screen hands over to the
-// editor, or the session ends). Rebuilding the editor after SAVE TEAM or LOAD TEAM keeps it.
-void ResetSquadHandshake();
 
 void BuildSquadScreen();
 void OnSquadMessage(int32_t message);
