@@ -1,7 +1,7 @@
-// Leaving a match and being left: Esc asks before a match is thrown away, the survivor of a
-// two-computer match whose other computer went keeps a standing match and the system menu, and
-// the chat rows of a network match stay apart from each other and from the info panel. Run on
-// the headless device, since what is shown and clickable is the point.
+// Leaving a match and being left: Esc asks before a match is thrown away (the survivor's too), the
+// survivor of a two-computer match whose other computer went keeps a standing match and the
+// system menu, and the chat rows of a network match stay apart from each other and from the info
+// panel. Run on the headless device, since what is shown and clickable is the point.
 #include "fenwolt/tests/match/match_screen_support.h"
 
 #include "fenwolt/Game/FrontEnd/ConfirmBox.h"
@@ -230,8 +230,18 @@ TEST_P(StrandedTest, TheMatchStandsNoOrderIsTakenAndOnlyTheSystemMenuLeadsOn)
     for (int i = 0; i < 50; ++i) Frame(0.05f);
     EXPECT_EQ(HashMatch(), left);
 
-    // So does Esc; the game saves, and "Restart game" leaves for the start menu after its question.
+    // Esc asks first, as in any match; No leaves the match standing.
     Key(VK_ESCAPE);
+    ASSERT_TRUE(ConfirmBoxShown());
+    EXPECT_EQ(ConfirmBox.kind, CONFIRM_ABANDON_GAME);
+    EXPECT_FALSE(PopupOpen);
+    Click(CONFIRM_NO, WM_LBUTTONUP);
+    EXPECT_FALSE(ConfirmBoxShown());
+    ExpectStranded();
+    EXPECT_EQ(HashMatch(), left);
+
+    // The game saves, and "Restart game" leaves for the start menu after its question.
+    Click(SPRITE_BUTTON_SYSTEM);
     ASSERT_TRUE(PopupOpen);
     Click(SYSMENU_FIRST_SLOT + 2);
     EXPECT_TRUE(std::filesystem::exists(app.Dir() / "saves" / "sav2.sav"));
@@ -249,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(EachSideAndPhase, StrandedTest,
                                            Departure{"HostWhileTheHomeSideMoves", true, PHASE_HOME_MOVES}),
                          [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
 
-TEST_F(MatchLeaveTest, EscOfTheSurvivorOpensTheSystemMenuAndALineBeingTypedIsDropped)
+TEST_F(MatchLeaveTest, EscOfTheSurvivorAsksToAbandonAndALineBeingTypedIsDropped)
 {
     StartNetworkMatch(true);
     Key(VK_F7);
@@ -259,8 +269,11 @@ TEST_F(MatchLeaveTest, EscOfTheSurvivorOpensTheSystemMenuAndALineBeingTypedIsDro
     EXPECT_EQ(ChatEntryActive, 0);
     ExpectStranded();
     Key(VK_ESCAPE);
-    EXPECT_TRUE(PopupOpen);
-    EXPECT_FALSE(ConfirmBoxShown());
+    ASSERT_TRUE(ConfirmBoxShown());
+    EXPECT_EQ(ConfirmBox.kind, CONFIRM_ABANDON_GAME);
+    EXPECT_FALSE(PopupOpen);
+    Click(CONFIRM_YES, WM_LBUTTONUP);
+    EXPECT_EQ(CurrentScreenId, (int32_t)ScreenId::StartMenu);
 }
 
 // Keys as the window gets them: a running text entry sees them before the screen does.
