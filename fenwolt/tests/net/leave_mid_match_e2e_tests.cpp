@@ -79,7 +79,7 @@ void Mean(const Shot& s, int x0, int y0, int x1, int y1, double out[3])
 
 // The HUD as the survivor must see it, and the pitch region that must stand still (above the
 // info panel and the ticker, left of the buttons).
-int MessagePixels(const Shot& s) { return WhitePixels(s, 200, 0, 600, 13); }
+int MessagePixels(const Shot& s) { return WhitePixels(s, 190, 90, 610, 106); }
 int SystemCaptionPixels(const Shot& s) { return WhitePixels(s, 700, 500, 800, 522); }
 int EndTurnCaptionPixels(const Shot& s) { return WhitePixels(s, 695, 560, 800, 580); }
 constexpr int PITCH[4] = {0, 100, 690, 460};
