@@ -249,7 +249,8 @@ void EditPlayerName(int32_t slot)
     SquadPlayer& p = TeamSquads[Team()].players[slot];
     p.name[sizeof p.name - 1] = 0;
     TextEntry.editedSprite = (int32_t)(EDITOR_NAMES + (unsigned)slot);
-    BeginTextEntry(s->X, s->Y, 1, p.name, 12, p.name);
+    // Edited in place, in the name's own font: the longest name fits while it is typed too.
+    BeginTextEntry(s->X, s->Y, TABLE_FONT, p.name, PLAYER_NAME_LENGTH, p.name);
 }
 }  // namespace
 
@@ -477,13 +478,14 @@ void BuildSquadScreen()
     CreateLabel(EDITOR_POINTS, 420, 50, 1, " ", 0);
     CreateLabel(EDITOR_RATING, 660, 50, 1, " ", 0);
     for (int32_t c = 0; c < ABILITY_COLUMN_COUNT; ++c)
-        CreateLabel(EDITOR_HEADS + (unsigned)c, 203.f + 30.f * (float)c, 90, 2, AbilityColumns[c].head, 0);
+        CreateLabel(EDITOR_HEADS + (unsigned)c, TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)c, 90, 2,
+                    AbilityColumns[c].head, 0);
     for (int32_t i = 0; i < SQUAD_SIZE; ++i) {
         const float y = kRowTop + kRowStep * (float)i;
         char number[8];
         std::snprintf(number, sizeof number, "%d", i + 1);
-        CreateLabel(EDITOR_NUMBERS + (unsigned)i, 3, y, 1, number, 0);
-        CreateLabel(EDITOR_ROLES + (unsigned)i, ROLE_COLUMN_X, y, 1, " ", 0);
+        CreateLabel(EDITOR_NUMBERS + (unsigned)i, 3, y + 2.f, TABLE_FONT, number, 0);
+        CreateLabel(EDITOR_ROLES + (unsigned)i, RoleColumnX(ABILITY_COLUMN_COUNT), y, 1, " ", 0);
     }
     CreateLabel(EDITOR_HELP, 440, 436, 2, " ", 0);
     CreateLabel(EDITOR_KIT_LABEL, 332, 440, 2, "Kit", 1);
@@ -493,9 +495,10 @@ void BuildSquadScreen()
     CreateTextSprite(EDITOR_TEAM_NAME, 200, 44, 0, " ", 0);
     for (int32_t i = 0; i < SQUAD_SIZE; ++i) {
         const float y = kRowTop + kRowStep * (float)i;
-        CreateTextSprite(EDITOR_NAMES + (unsigned)i, NAME_COLUMN_X, y, 1, " ", 0);
+        CreateTextSprite(EDITOR_NAMES + (unsigned)i, NAME_COLUMN_X, y + 2.f, TABLE_FONT, " ", 0);
         for (int32_t c = 0; c < ABILITY_COLUMN_COUNT; ++c)
-            CreateTextSprite(AbilityColumns[c].spriteBase + (unsigned)i, 203.f + 30.f * (float)c, y + 2.f, 2, " ", 0);
+            CreateTextSprite(AbilityColumns[c].spriteBase + (unsigned)i,
+                             TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)c, y + 2.f, 2, " ", 0);
     }
     CreateTextSprite(EDITOR_KIT_DOWN, 280, 482, 0, "<", 0);
     CreateTextSprite(EDITOR_KIT_UP, 372, 482, 0, ">", 0);

@@ -28,11 +28,19 @@ constexpr int32_t ABILITY_STEP_COST = 5;
 
 // A player's role letter (G, D, M, A) and his wing (L, R) if he has one, into `out`.
 const char* RoleText(const SquadPlayer& player, char (&out)[4]);
-// Where the name and the role stand on the squad editor's and the team statistics' rows (the
-// shirt number at x 3 before them, the first value at x 203 after): each ends a space of its font
-// before the next, so that "10" and a name, or "MR" and its first value, never read as one word.
-constexpr float NAME_COLUMN_X = 34.f;
-constexpr float ROLE_COLUMN_X = 160.f;
+// The rows of the squad editor and the team statistics: the shirt number at x 3 under "No.", the
+// name, the columns of values from x 203, 30 pixels apart, and the role after the last column.
+// Number, name and values are in the small font: so the longest name a player can enter (12 of
+// the widest letter, "W") ends a space before the first value, as "10" ends a space before the
+// name. In the larger font the name would run over the first values.
+constexpr int TABLE_FONT = 2;
+constexpr float NAME_COLUMN_X = 24.f;
+// The most characters a player's name takes in the editor.
+constexpr int32_t PLAYER_NAME_LENGTH = 12;
+constexpr float TABLE_FIRST_COLUMN_X = 203.f;
+constexpr float TABLE_COLUMN_STEP = 30.f;
+// The role ("G", "D", "MR", ...) a space after the last of `columns` columns' widest values.
+constexpr float RoleColumnX(int32_t columns) { return TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)columns + 8.f; }
 // The column that edits an attribute, or -1.
 int32_t AbilityColumnOf(int32_t attribute);
 // Raises (or lowers) one ability of one player of a team by its column's step; a raise costs
