@@ -7,7 +7,8 @@
 // both games' windows lie inside the desktop's usable area, and a click on their lowest button acts.
 // Minimised from full screen by the manager, either game stays minimised and rests until it is
 // activated again, full screen once more; Fenwolt's window maximised shows its picture scaled and
-// takes clicks there; each of its connection dialogs opens in one place and takes the first click.
+// takes clicks there; each of its connection dialogs opens in one place and takes the first click,
+// and where one closes or moves away the game's picture is shown again.
 // Screenshots of the root window are kept in <build>/desktop-shots for a person to look at.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <sstream>
 
 #include "openbox_desktop_support.h"
+#include "platform/tests/support/test_ports.h"
 #include "platform/tests/support/test_requirements.h"
 
 namespace fs = std::filesystem;
@@ -633,4 +635,90 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
     }
     Press("alt+x");
     ASSERT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
+}
+
+namespace {
+
+// A dialog's client area is drawn in this grey (the game's pictures have none of it).
+bool DialogFace(const uint8_t* p)
+{
+    return std::abs(p[0] - 0xD4) <= 6 && std::abs(p[1] - 0xD0) <= 6 && std::abs(p[2] - 0xC8) <= 6;
+}
+
+// The pixels of the dialogs' grey on the game's window, outside the dialog that is open (and its
+// frame).
+size_t DialogGreyOnTheGame(const Shot& shot, const WindowPlace& game, const WindowPlace& open)
+{
+    size_t n = 0;
+    for (int y = game.y; y < game.y + game.height; ++y)
+        for (int x = game.x; x < game.x + game.width; ++x) {
+            const bool inOpen = x >= open.x - open.frameLeft - 2 && x < open.x + open.width + open.frameRight + 2 &&
+                y >= open.y - open.frameTop - 2 && y < open.y + open.height + open.frameBottom + 2;
+            n += !inOpen && DialogFace(shot.At(x, y));
+        }
+    return n;
+}
+
+}  // namespace
+
+// Hosting a two-computer game, the game waits in its connection dialogs and draws nothing of its
+// own meanwhile: the list of games, closed when the staging area opens, leaves nothing of itself
+// on the game's window, and the staging area dragged across the game leaves no copies of itself.
+// The game's picture is back wherever a dialog uncovered it.
+TEST_F(Desktop, FenwoltShowsItsPictureWhereItsConnectionDialogsWent)
+{
+    const fs::path data = fs::path(BUILD_ROOT) / "data" / "fenwolt";
+    ASSERT_TRUE(fs::exists(data / "interface")) << "build the fenwolt-data target first";
+    folder = root / "game";
+    fs::create_directories(folder / "dat");
+    fs::create_directories(folder / "saves");
+    FillProgramFolder(data, folder);
+    WriteText(folder / "dat" / "multi.dat", "");
+    // The intro and the title clicked away, START, the two-computer exhibition, a name, Create,
+    // the session's name as offered.
+    WriteText(folder / "script.txt",
+              "5 click 400 300\n10 click 400 300\n122 click 130 305\n127 click 400 190\n"
+              "128 dialog 11002 text Hosty\n129 dialog 1 click\n130 dialog 11005 click\n131 dialog 1 click\n");
+    game = Start({FENWOLT_BINARY},
+                 EnvironmentOn(display,
+                               {{"PLATFORM_SCRIPT", "script.txt"},
+                                {"PLATFORM_FIXED_STEP_MS", "20"},
+                                {"PLATFORM_DPLAY8_PORT", OwnPortText()}}),
+                 folder.string(), (root / "game.out").string());
+    ASSERT_GT(game.pid, 0);
+    // A busy machine may stretch the program's way there over minutes: the wait ends when it gets
+    // there or ends.
+    unsigned long stage = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            stage = WindowId("Multiplayer Stage$");
+            return (stage != 0 && WindowId("Multiplayer Games$") == 0) || !game.Running();
+        },
+        600));
+    ASSERT_NE(stage, 0u) << "the staging area never opened\n" << FileText(root / "game.out");
+    const unsigned long fenwolt = WindowId(kFenwoltTitle);
+    ASSERT_NE(fenwolt, 0u);
+    const auto noGreyLeft = [&](const char* name) {
+        Shot shot;
+        size_t grey = 0;
+        const bool clean = WaitFor([&] {
+            const WindowPlace g = PlaceOf(fenwolt), d = PlaceOf(stage);
+            if (!d.viewable || d.frameTop == 0 || !Screenshot(name, shot)) return false;
+            grey = DialogGreyOnTheGame(shot, g, d);
+            return grey < 20;
+        });
+        EXPECT_TRUE(clean) << name << ": " << grey << " pixels of a dialog's grey on the game's window";
+    };
+    noGreyLeft("fenwolt-stage-opened");
+
+    // Dragged across the game and left lower down: each move is looked for until the dialog is
+    // there (a manager may keep a window where it was asked to put it, or near).
+    const WindowPlace g = PlaceOf(fenwolt);
+    const auto drag = [&](int x, int y) {
+        Xdotool({"windowmove", std::to_string(stage), std::to_string(x), std::to_string(y)});
+        WaitFor([&] { return std::abs(PlaceOf(stage).y - y) < 40 && std::abs(PlaceOf(stage).x - x) < 40; }, 5);
+    };
+    for (int x = g.x + g.width - 200; x > g.x - 250; x -= 90) drag(x, g.y + 40);
+    drag(g.x + 40, g.y + g.height / 2);
+    noGreyLeft("fenwolt-stage-moved");
 }
