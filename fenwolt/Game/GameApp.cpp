@@ -196,6 +196,12 @@ HRESULT GameApp::Create(HINSTANCE instance)
 {
     HRESULT hr = AppFramework::Create(instance);
     if (FAILED(hr)) return hr;
+    // A window shows the desktop's pointer, the arrow and the hand over what takes a click: with
+    // neither loaded a windowed game would have no pointer at all.
+    PlatformRegisterCursorResource(IDC_GAME_HAND, PlatformCursorShape::Hand);
+    HandCursor = LoadCursorA(Instance, MAKEINTRESOURCEA(IDC_GAME_HAND));
+    ArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+    SetNormalCursor();
     // What a save killed midway left behind goes before anything of the saves folder is read.
     ClearLeftoverTemporaries();
     // The options follow the device choice: their shadow default depends on the depth buffer.
@@ -343,25 +349,49 @@ namespace {
 // it is not held, or when its press reached no screen.
 uint32_t g_buttonOwner[2];
 uint32_t g_keyOwner[256];
+// The owner each button's last press went to, kept after its release: a double-click's second
+// press belongs with its first.
+uint32_t g_lastPressOwner[2];
+
+int ButtonOf(UINT msg)
+{
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK: return 1;
+    default: return -1;
+    }
+}
+
+bool IsSecondPress(UINT msg) { return msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK; }
 
 // One click acts on one screen: a press reaches the owner of its moment and is remembered with
 // it; its release, and a held key's repeats, reach the screen only while that owner still has the
-// input. A click that opened another screen, a pop-up or the box ends there.
+// input. A click that opened another screen, a pop-up or the box ends there, and so does a
+// double-click: its second press was made before the person could see what the first one did,
+// however fast the new owner was drawn.
 bool ReachesInputOwner(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const int button = ButtonOf(msg);
     uint32_t* owner = nullptr;
-    switch (msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: owner = &g_buttonOwner[0]; break;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: owner = &g_buttonOwner[1]; break;
-    case WM_KEYDOWN:
-    case WM_KEYUP: owner = &g_keyOwner[wParam & 0xFF]; break;
-    default: return true;
+    if (button >= 0)
+        owner = &g_buttonOwner[button];
+    else if (msg == WM_KEYDOWN || msg == WM_KEYUP)
+        owner = &g_keyOwner[wParam & 0xFF];
+    else
+        return true;
+    if (IsSecondPress(msg)) {
+        const bool reaches = g_lastPressOwner[button] == InputOwner;
+        *owner = reaches ? InputOwner : 0;
+        return reaches;
     }
     const bool repeat = msg == WM_KEYDOWN && (lParam & (1 << 30)) != 0;
     if ((msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_KEYDOWN) && !repeat) {
         *owner = InputOwner;
+        if (button >= 0) g_lastPressOwner[button] = InputOwner;
         return true;
     }
     const bool reaches = *owner == InputOwner;
@@ -371,7 +401,7 @@ bool ReachesInputOwner(UINT msg, WPARAM wParam, LPARAM lParam)
 
 bool IsFreshPress(const MSG& msg)
 {
-    return msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+    return msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || IsSecondPress(msg.message) ||
         (msg.message == WM_KEYDOWN && (msg.lParam & (1 << 30)) == 0);
 }
 
@@ -396,6 +426,11 @@ void GameApp::FrameDrawn()
 
 LRESULT GameApp::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    // The pointer over the window's picture is the game's choice, not the class's (it has none).
+    if (msg == WM_SETCURSOR && Windowed && LOWORD(lParam) == HTCLIENT && !shutDown_) {
+        ShowWindowedPointer();
+        return TRUE;
+    }
     if (msg == WM_INPUT_OWNER_SHOWN) {
         // A later owner waits for a frame of its own.
         if ((uint32_t)wParam == InputOwner) InputOwnerShown = true;
@@ -404,7 +439,11 @@ LRESULT GameApp::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     // Once WM_CLOSE has freed the tables, late messages reach only the framework.
     if (!shutDown_ && ReachesInputOwner(msg, wParam, lParam)) {
         bool forScreen = false;
-        switch (msg) {
+        // The screens act on presses: a double-click that reaches one is two presses.
+        const UINT screenMsg = msg == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN
+            : msg == WM_RBUTTONDBLCLK                  ? WM_RBUTTONDOWN
+                                                       : msg;
+        switch (screenMsg) {
         case WM_KEYDOWN:
         case WM_KEYUP:
             LastMessageParam = (uint32_t)wParam;
@@ -444,9 +483,9 @@ LRESULT GameApp::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         }
         if (forScreen) {
             LastMessageParam = (uint32_t)wParam;
-            LastMessageId = msg;
+            LastMessageId = screenMsg;
             UpdateCursorPos();
-            if (ScreenMessageHandler) ScreenMessageHandler((int32_t)msg);
+            if (ScreenMessageHandler) ScreenMessageHandler((int32_t)screenMsg);
         }
     } else if (!shutDown_) {
         // A release withheld from the screen still lets the button go.
@@ -614,4 +653,10 @@ void SelectCursorSprite(int index)
     if (Sprite* s = TheApp.CursorSprites[shown]) s->Flags &= ~SPRITE_VISIBLE;
     TheApp.CursorSpriteIndex = index & 1;
     if (Sprite* s = TheApp.CursorSprites[TheApp.CursorSpriteIndex]) s->Flags |= SPRITE_VISIBLE;
+}
+
+void ShowWindowedPointer()
+{
+    if (!TheApp.Windowed) return;
+    SetCursor((TheApp.CursorSpriteIndex & 1) ? TheApp.HandCursor : TheApp.ArrowCursor);
 }

@@ -127,9 +127,15 @@ extern D3DVECTOR CameraEye, CameraTarget, CameraUp;
 // owner before.
 constexpr UINT WM_INPUT_OWNER_SHOWN = WM_APP + 0x200;
 
+// The game's hand among the program's cursor resources: the pointer over what takes a click.
+constexpr int IDC_GAME_HAND = 147;
+
 void LoadCursorSprites();
 void UpdateCursorPos();
 void SelectCursorSprite(int index);
+// In a window the desktop's pointer shows in the shape the game chose (CursorSpriteIndex: 0 the
+// arrow, 1 the hand); full screen draws that cursor sprite instead and leaves the pointer hidden.
+void ShowWindowedPointer();
 
 // Each usable name of a resource list's text, in order: the lines, ended by CR, LF or CR LF, that
 // are neither empty nor longer than 259 characters (traced against `listFile`). The name is

@@ -105,7 +105,9 @@ HRESULT AppFramework::Create(HINSTANCE instance)
 
     if (!MainWindow) {
         WNDCLASSA wc{};
-        wc.style = 0;
+        // Double-clicks are told apart, so that the second press of one whose first click went
+        // to another screen is not taken by the screen that came in its place.
+        wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = AppWindowProc;
         wc.hInstance = instance;
         wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(101));

@@ -1,5 +1,6 @@
-// Frames while a dialog is open: dialogs drawn where something changed, and presented frames
-// counted for the script and the fixed-step clock while the program waits in a dialog's loop.
+// Frames while a dialog is open: dialogs drawn where something changed, presented frames counted
+// for the script and the fixed-step clock while the program waits in a dialog's loop, and the
+// program's picture put back where a dialog uncovered its window meanwhile.
 #include "platform/dialogs/dialogs_internal.h"
 #include "platform/win32/platform_internal.h"
 #include "platform/win32/refusal.h"
@@ -34,6 +35,9 @@ std::atomic<int> g_tickMs{16};
 constexpr int EagerTickMs = 16, IdleTickMs = 250;
 uint64_t g_framesAfterMine = 0;
 std::chrono::steady_clock::time_point g_othersPresented{};
+// The frames presented when the last dialog went: until the program presents one of its own, its
+// window still shows the picture it had under the dialogs.
+std::atomic<uint64_t> g_framesWhenLastDialogWent{UINT64_MAX};
 }  // namespace
 
 // --- Presenting -------------------------------------------------------------------------------
@@ -165,5 +169,66 @@ void FrameTick()
         ticker();
     }
 }
+
+}  // namespace dialogs_detail
+
+// --- The program's picture under the dialogs ---------------------------------------------------
+// A program waiting in a dialog's loop draws nothing, and a desktop without a compositor shows on
+// its window whatever a dialog left there when it closed or moved away: the closed dialog's
+// picture. The layer shows the program's last picture again where it was uncovered.
+namespace {
+
+bool ProgramWaitsInDialogs() { return !g_dialogs.empty() || PlatformFrameCount() == g_framesWhenLastDialogWent.load(); }
+
+// The picture last presented, into the window's surface where the presenter puts it (letterboxed).
+void ShowProgramPicture(SDL_Window* window, HWND hwnd)
+{
+    int w = 0, h = 0, bw = 0, bh = 0;
+    std::vector<uint8_t> rgb;
+    if (!PlatformReadPresentedFrame(w, h, rgb)) return;
+    PlatformGetBackBufferSize(hwnd, bw, bh);
+    if (w != bw || h != bh) return;  // not the picture of this window
+    // Drawn without a GL context of SDL's own, which would take the presenter's away.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24);
+    if (!source) return;
+    const RECT pr = PlatformPresentRect(hwnd);
+    SDL_Rect to{pr.left, pr.top, pr.right - pr.left, pr.bottom - pr.top};
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    if (to.w == w && to.h == h)
+        SDL_BlitSurface(source, nullptr, target, &to);
+    else if (to.w > 0 && to.h > 0)
+        SDL_BlitScaled(source, nullptr, target, &to);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window);
+}
+
+bool ShowProgramPictureOnExpose(const void* raw)
+{
+    const auto& e = *static_cast<const SDL_Event*>(raw);
+    if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_EXPOSED) return false;
+    if (Headless() || !ProgramWaitsInDialogs()) return false;
+    SDL_Window* window = SDL_GetWindowFromID(e.window.windowID);
+    HWND hwnd = window ? PlatformWindowFromSdl(window) : nullptr;
+    // Dialogs draw themselves; the presented picture is the program's window's; a window with a
+    // renderer of its own keeps its picture itself.
+    if (!hwnd || FindDialog(hwnd) || hwnd != PlatformMainWindow() || SDL_GetRenderer(window)) return false;
+    ShowProgramPicture(window, hwnd);
+    return false;  // the window's own handling of the exposure goes on
+}
+
+}  // namespace
+
+namespace dialogs_detail {
+
+void KeepProgramPictureUnderDialogs()
+{
+    static const int handler = PlatformAddEventHandler(ShowProgramPictureOnExpose);
+    (void)handler;
+}
+
+void NoteLastDialogGone() { g_framesWhenLastDialogWent = PlatformFrameCount(); }
 
 }  // namespace dialogs_detail

@@ -166,6 +166,7 @@ HWND MakeDialog(HINSTANCE instance, const DialogTemplate* t, HWND parent, DLGPRO
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    KeepProgramPictureUnderDialogs();
     // Without this SDL may draw window surfaces through a GL context of its own, which would
     // take the current context away from the Direct3D stand-in on this thread.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -320,6 +321,7 @@ void ForgetDialog(Dialog* d)
     if (g_dialogs.empty()) {
         // Joined now rather than at exit; a new dialog starts it again.
         StopPump();
+        NoteLastDialogGone();
     }
 }
 

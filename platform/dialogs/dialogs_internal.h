@@ -194,6 +194,11 @@ void RetargetPump();
 bool StartPump();  // false when the system refused its thread
 void StopPump();
 void FrameTick();
+// The program's window shows the program's last picture again wherever a dialog uncovered it
+// while the program drew nothing of its own (from the first dialog on).
+void KeepProgramPictureUnderDialogs();
+// The last dialog went (the program draws its own frames again from its next present).
+void NoteLastDialogGone();
 
 // Script lines and screenshots (dialog_script.cpp).
 void RunActions();

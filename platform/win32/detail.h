@@ -64,6 +64,8 @@ bool WindowToBackBuffer(HWND hwnd, int wx, int wy, int& bx, int& by);
 // A back-buffer pixel to a window pixel that WindowToBackBuffer takes back to it.
 bool BackBufferToWindow(HWND hwnd, int bx, int by, int& wx, int& wy);
 POINT ClientOrigin(HWND hwnd);  // in notional screen coordinates
+// The window's class asks for double-clicks (CS_DBLCLKS) (windows.cpp).
+bool WantsDoubleClicks(HWND hwnd);
 
 // SDL window events: focus, size, position, close, expose (window_events.cpp).
 void HandleWindowEvent(const void* sdlWindowEvent);

@@ -339,7 +339,9 @@ void MouseMovedTo(HWND hwnd, int x, int y, int relX, int relY)
     QueueMessage(hwnd, WM_MOUSEMOVE, MkButtons(), MAKELPARAM(x, y), CurrentModifiers());
 }
 
-void ButtonChange(HWND hwnd, int button, bool down)
+// `clicks`: how many presses the desktop counts in a row at this place (SDL's count), 1 for a
+// press of its own.
+void ButtonChange(HWND hwnd, int button, bool down, int clicks = 1)
 {
     uint32_t bit = 1u << button;
     {
@@ -354,8 +356,15 @@ void ButtonChange(HWND hwnd, int button, bool down)
     if (!hwnd) return;
     static const UINT downMsg[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static const UINT upMsg[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-    QueueMessage(hwnd, down ? downMsg[button] : upMsg[button], MkButtons(), MAKELPARAM(mouseX, mouseY),
-                 CurrentModifiers());
+    static const UINT doubleMsg[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+    // The second press of a double-click, as the desktop counts them, is one for a window that
+    // asks for double-clicks; a third press starts the next pair, as on the desktop.
+    const bool second = down && clicks >= 2 && clicks % 2 == 0 && WantsDoubleClicks(hwnd);
+    QueueMessage(hwnd,
+                 second     ? doubleMsg[button]
+                     : down ? downMsg[button]
+                            : upMsg[button],
+                 MkButtons(), MAKELPARAM(mouseX, mouseY), CurrentModifiers());
 }
 
 int VkFromSdl(const SDL_Keysym& key)
@@ -541,7 +550,7 @@ void platform_detail::HandleInputEvent(const void* raw)
             mouseY = by;
             mouseWindow = hwnd;
         }
-        ButtonChange(hwnd, button, e.type == SDL_MOUSEBUTTONDOWN);
+        ButtonChange(hwnd, button, e.type == SDL_MOUSEBUTTONDOWN, e.button.clicks);
         break;
     }
     case SDL_MOUSEWHEEL: {

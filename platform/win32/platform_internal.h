@@ -48,6 +48,9 @@ bool PlatformIsFullscreen(HWND hwnd);
 // Script screenshots read the presented image through this reader: top-down RGB, 3 bytes a
 // pixel, no padding. One reader at a time; the presenting stand-in registers it.
 void PlatformSetFrameReader(std::function<bool(int& w, int& h, std::vector<uint8_t>& rgb)> reader);
+// The picture last presented, read through that reader; false when nothing presents or the read
+// fails. For a stand-in that shows the program's picture again while the program draws nothing.
+bool PlatformReadPresentedFrame(int& w, int& h, std::vector<uint8_t>& rgb);
 // Called by the presenting stand-in after every Present/Flip: takes the screenshots due for the
 // frame just shown, counts the frame and advances the fixed-step clock. The scripted input of
 // the next frame is delivered by the next message call (PeekMessageA, GetMessageA,

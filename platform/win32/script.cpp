@@ -442,6 +442,16 @@ void PlatformSetFrameReader(std::function<bool(int&, int&, std::vector<uint8_t>&
     frameReader = std::move(reader);
 }
 
+bool PlatformReadPresentedFrame(int& w, int& h, std::vector<uint8_t>& rgb)
+{
+    std::function<bool(int&, int&, std::vector<uint8_t>&)> reader;
+    {
+        std::lock_guard<std::mutex> lock(scriptMutex);
+        reader = frameReader;
+    }
+    return reader && reader(w, h, rgb) && w > 0 && h > 0 && rgb.size() >= static_cast<size_t>(w) * h * 3;
+}
+
 uint64_t PlatformFrameCount() { return frameCount.load(); }
 
 int PlatformPendingScriptEvents()

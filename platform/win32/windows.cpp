@@ -200,6 +200,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
+bool platform_detail::WantsDoubleClicks(HWND hwnd)
+{
+    auto w = Find(hwnd);
+    if (!w) return false;
+    std::lock_guard<std::recursive_mutex> lock(windowMutex);
+    auto c = classes.find(Lower(w->className.c_str()));
+    return c != classes.end() && (c->second.style & CS_DBLCLKS) != 0;
+}
+
 BOOL IsWindow(HWND hwnd)
 {
     auto w = Find(hwnd);

@@ -100,6 +100,13 @@ public:
     char Text[300] = {};
     uint32_t Flags = 0;  // SPRITE_VISIBLE | SPRITE_ACTIVE
     RECT ScreenRect{0, 0, 0, 0};
+    // Where it shows, from left to right - 1 and top to bottom - 1: a picture's quad; a text's
+    // glyphs, each up to its advance, with the shadow's offset when it has one, not the empty rest
+    // of the last glyph's cell that ScreenRect reaches to.
+    RECT DrawnRect{0, 0, 0, 0};
+    // A button's box that the picture below draws around its word: its pixels, left to right - 1
+    // and top to bottom - 1, take the button's clicks as well. Empty for any other sprite.
+    RECT ButtonBox{0, 0, 0, 0};
     DWORD SavedBlock = 0, SpriteBlock = 0;
     // The quads were written and must be written again into a re-created vertex buffer.
     uint8_t NeedsRewrite = 0;

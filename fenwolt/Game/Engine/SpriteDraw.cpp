@@ -115,6 +115,9 @@ int Sprite::Create(IDirect3DDevice8* device, const char* file, bool fromMeshSlot
 {
     if (Device) Destroy();
     Device = device;
+    // Nothing shows until it is placed or given its text.
+    DrawnRect = RECT{6000, 8000, 0, 0};
+    ButtonBox = RECT{0, 0, 0, 0};
     std::snprintf(Name, sizeof(Name), "%s", file ? file : "");
     SetActive(active);
     SetVisible(visible);
@@ -177,6 +180,9 @@ int Sprite::CreateText(IDirect3DDevice8* device, BitmapFont* font, bool active, 
 {
     if (Device) Destroy();
     Device = device;
+    // Nothing shows until it is placed or given its text.
+    DrawnRect = RECT{6000, 8000, 0, 0};
+    ButtonBox = RECT{0, 0, 0, 0};
     Font = font;
     IsText = 1;
     FromMeshSlot = 0;
@@ -222,6 +228,7 @@ HRESULT Sprite::SetPosition(float x, float y)
     TriangleCount = 2;
     NeedsRewrite = 1;
     ScreenRect = RECT{(LONG)x, (LONG)y, (LONG)(x + w), (LONG)(y + h)};
+    DrawnRect = ScreenRect;
     return S_OK;
 }
 
@@ -242,6 +249,12 @@ HRESULT Sprite::WriteTextPass(ScreenVertex* v, uint32_t& used, float x, float y,
             ScreenRect.right = std::max(ScreenRect.right, (LONG)(gx + cellW));
             ScreenRect.top = std::min(ScreenRect.top, (LONG)gy);
             ScreenRect.bottom = std::max(ScreenRect.bottom, (LONG)(gy + cellH));
+            // The glyph's entry in the font's table tells its code, and so its advance.
+            const int code = 32 + (int)((g - Font->Glyphs[0]) / 4);
+            DrawnRect.left = std::min(DrawnRect.left, (LONG)gx);
+            DrawnRect.right = std::max(DrawnRect.right, (LONG)(gx + (float)GetGlyphWidth(Font->Kind, code)));
+            DrawnRect.top = std::min(DrawnRect.top, (LONG)gy);
+            DrawnRect.bottom = std::max(DrawnRect.bottom, (LONG)(gy + cellH));
         }
         return true;
     });
@@ -258,7 +271,7 @@ HRESULT Sprite::SetText(float x, float y, const char* text)
     DrawnWithShadow = 1;
     OwnTextColour = Font->TextColour;
     OwnShadowColour = Font->ShadowColour;
-    ScreenRect = RECT{6000, 8000, 0, 0};
+    ScreenRect = DrawnRect = RECT{6000, 8000, 0, 0};
     TriangleCount = 0;
     ScreenVertex* v = nullptr;
     if (FAILED(VertexBuffer->Lock(0, 0, reinterpret_cast<BYTE**>(&v), D3DLOCK_DISCARD)) || !v) return E_FAIL;
@@ -266,6 +279,10 @@ HRESULT Sprite::SetText(float x, float y, const char* text)
     WriteTextPass(v, used, x + Font->ShadowOffsetX, y + Font->ShadowOffsetY, Font->ShadowColour, Text, false);
     WriteTextPass(v, used, x, y, Font->TextColour, Text, true);
     VertexBuffer->Unlock();
+    if (DrawnRect.left <= DrawnRect.right) {
+        DrawnRect.right += (LONG)Font->ShadowOffsetX;
+        DrawnRect.bottom += (LONG)Font->ShadowOffsetY;
+    }
     NeedsRewrite = 1;
     return S_OK;
 }
@@ -278,7 +295,7 @@ HRESULT Sprite::SetTextColoured(float x, float y, uint32_t colour, const char* t
     Y = y;
     if (text != Text) std::snprintf(Text, sizeof(Text), "%s", text);
     OwnTextColour = colour;
-    ScreenRect = RECT{6000, 8000, 0, 0};
+    ScreenRect = DrawnRect = RECT{6000, 8000, 0, 0};
     TriangleCount = 0;
     ScreenVertex* v = nullptr;
     if (FAILED(VertexBuffer->Lock(0, 0, reinterpret_cast<BYTE**>(&v), D3DLOCK_DISCARD)) || !v) return E_FAIL;

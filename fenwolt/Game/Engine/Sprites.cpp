@@ -216,6 +216,11 @@ void RefreshSpriteImage(unsigned handle, const char* file)
     s->SetPosition(s->X, s->Y);
 }
 
+void SetButtonBox(unsigned handle, int left, int top, int right, int bottom)
+{
+    if (Sprite* s = SpriteAt(handle)) s->ButtonBox = RECT{left, top, right, bottom};
+}
+
 void PlaceSprite(unsigned handle, float x, float y)
 {
     Sprite* s = SpriteAt(handle);
@@ -297,14 +302,13 @@ void PopTextColours()
     std::memcpy(TextColours.Shadow, TextColours.PushedShadow, 3);
 }
 
-// A windowed game shows the system's cursors; full screen draws its own cursor sprites.
+// The choice is kept in either mode, so that a switch between window and full screen shows the
+// same pointer: a window the desktop's, full screen the game's own cursor sprite.
 static void ShowPointer(bool hand)
 {
     if (!TheAppConstructed()) return;
-    if (TheApp.Windowed)
-        SetCursor(hand ? TheApp.HandCursor : TheApp.ArrowCursor);
-    else
-        SelectCursorSprite(hand ? 1 : 0);
+    SelectCursorSprite(hand ? 1 : 0);
+    ShowWindowedPointer();
 }
 
 void SetHighlightCursor() { ShowPointer(true); }
@@ -312,6 +316,17 @@ void SetNormalCursor() { ShowPointer(false); }
 
 SpriteHandle HitTestSprites()
 {
+    // What a sprite shows (or the box drawn for it) takes the click first: a text's rectangle
+    // reaches to the end of its last glyph's cell, and a rectangle's right and bottom edges lie
+    // just past what it draws, over whatever stands right of or below it. Where only rectangles
+    // reach, the lowest handle among them.
+    const auto inside = [](const RECT& r) {
+        return MouseX >= r.left && MouseX < r.right && MouseY >= r.top && MouseY < r.bottom;
+    };
+    for (unsigned h = 0; h < (unsigned)SPRITE_COUNT; ++h) {
+        const Sprite* s = SpriteAt(h);
+        if (s && s->Device && s->IsActive() && (inside(s->DrawnRect) || inside(s->ButtonBox))) return (SpriteHandle)h;
+    }
     for (unsigned h = 0; h < (unsigned)SPRITE_COUNT; ++h) {
         const Sprite* s = SpriteAt(h);
         if (!s || !s->Device || !s->IsActive()) continue;

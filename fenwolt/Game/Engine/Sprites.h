@@ -40,6 +40,10 @@ void CreateImageSprite(unsigned handle, float x, float y, float width, float hei
 void CreateFullScreenSprite(unsigned handle, const char* file);
 void RefreshSpriteImage(unsigned handle, const char* file);
 
+// The box that the screen's picture draws around a button's word takes the button's clicks too:
+// its pixels from left to right - 1 and top to bottom - 1. A new sprite on the handle has none.
+void SetButtonBox(unsigned handle, int left, int top, int right, int bottom);
+
 void PlaceSprite(unsigned handle, float x, float y);
 void ShowSprite(unsigned handle);
 void ShowSpriteInactive(unsigned handle);
@@ -58,7 +62,9 @@ void PopTextColours();
 void SetHighlightCursor();
 void SetNormalCursor();
 
-// The created, ACTIVE sprite under (MouseX, MouseY), edges included; the lowest handle wins.
+// The created, ACTIVE sprite under (MouseX, MouseY), edges included: the lowest handle among
+// those that show there (or whose button box is there), else the lowest whose rectangle reaches
+// there.
 SpriteHandle HitTestSprites();
 // Rewrites every VISIBLE sprite at its position (after a reactivation in full screen).
 void RefreshVisibleSprites();

@@ -28,6 +28,7 @@ void EmptyUpdate(float) {}
 // a little lower, in the middle of the rows below the text.
 constexpr float kPictureWidth = 401.f, kPictureHeight = 232.f, kBoxX = 200.f, kBoxY = 184.f;
 constexpr float kWellTop = 110.f, kWellHeight = 38.f, kWellWidth = 110.f, kFirstWellLeft = 60.f;
+constexpr float kSecondWellLeft = 240.f;
 constexpr float kOneWellTop = kWellTop + 6.f;
 
 bool IsSystemMenuButton(SpriteHandle h) { return h >= SYSMENU_RESTART && h <= SYSMENU_FIRST_SLOT + 9; }
@@ -93,6 +94,13 @@ void OpenBox(int32_t kind)
                        (kPictureWidth - kWellWidth) / 2.f, kOneWellTop);
 }
 
+// The well at (x, y) of the box that a button's word stands in takes the button's clicks.
+void PutInWell(unsigned button, float x, float y)
+{
+    SetButtonBox(button, (int)(kBoxX + x), (int)(kBoxY + y), (int)(kBoxX + x + kWellWidth),
+                 (int)(kBoxY + y + kWellHeight));
+}
+
 void CreateBoxLine(unsigned handle, float y, int font, const char* text)
 {
     CreateTextSpriteFixedColours(handle, 400.f, y, font, text, 1);
@@ -113,6 +121,8 @@ void ShowConfirmBox(int32_t kind)
     DeactivateSprite(CONFIRM_QUESTION);
     CreateTextSpriteFixedColours(CONFIRM_YES, 280.f, 302.f, 0, GetText(TEXT_YES), 0);
     CreateTextSpriteFixedColours(CONFIRM_NO, 460.f, 302.f, 0, GetText(TEXT_NO), 0);
+    PutInWell(CONFIRM_YES, kFirstWellLeft, kWellTop);
+    PutInWell(CONFIRM_NO, kSecondWellLeft, kWellTop);
 }
 
 void ShowNoticeBox(const char* what, const char* why, const char* kept)
@@ -123,6 +133,7 @@ void ShowNoticeBox(const char* what, const char* why, const char* kept)
     CreateBoxLine(CONFIRM_REASON, 238.f, 1, why);
     CreateBoxLine(CONFIRM_KEPT, 262.f, 1, kept);
     CreateTextSpriteFixedColours(CONFIRM_OK, 400.f, kBoxY + kOneWellTop + 8.f, 0, "OK", 1);
+    PutInWell(CONFIRM_OK, (kPictureWidth - kWellWidth) / 2.f, kOneWellTop);
 }
 
 void ShowWriteFailedBox(const char* what, WriteFault why, const char* kept)

@@ -2,7 +2,7 @@
 
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/GameType.h"
-#include "fenwolt/Game/FrontEnd/SquadEditor.h"
+#include "fenwolt/Game/FrontEnd/Kits.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
 #include "fenwolt/Game/Match/Squads.h"
@@ -98,15 +98,10 @@ void BuildCupScreen()
     std::snprintf(TeamNames[1], TEAM_NAME_SIZE, "%s", CupOpponentName(round));
     CreateLabel(CUP_TEAM_LABEL, 400, 80, "Your Team:", 32);
     CreateLabel(CUP_OPPONENT_LABEL, 400, 110, "Opponents:", 32);
-    CreateLabel(CUP_DIFFICULTY_LABEL, 400, 140, "Difficulty Level:", 32);
-    CreateLabel(CUP_MINUTES_LABEL, 400, 170, "Minutes per Half:", 32);
-    CreateLabel(CUP_SWAPPING_LABEL, 400, 200, "Allow Ability Swapping:", 32);
     CreateLabel(SETUP_AWAY_NAME, 420, 110, " ", 0);
-    UseGreenTextColours();
+    CreateSettingRows({CUP_DIFFICULTY_LABEL, SETUP_DIFFICULTY, 400, 140}, {CUP_MINUTES_LABEL, SETUP_MINUTES, 400, 170},
+                      {CUP_SWAPPING_LABEL, SETUP_SWAPPING, 400, 200});
     CreateTextSprite(SETUP_HOME_NAME, 420, 80, 0, " ", 0);
-    CreateTextSprite(SETUP_DIFFICULTY, 420, 140, 0, " ", 0);
-    CreateTextSprite(SETUP_MINUTES, 420, 170, 0, " ", 0);
-    CreateTextSprite(SETUP_SWAPPING, 420, 200, 0, " ", 0);
     CreateTextSprite(SETUP_START, 400, 240, 0, "START MATCH", 1);
     CreateTextSprite(SETUP_RETURN, 657, 567, 0, "End Cup Tournament", 1);
     if (!firstMatch) {

@@ -2,7 +2,7 @@
 
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/ConfirmBox.h"
-#include "fenwolt/Game/FrontEnd/SquadEditor.h"
+#include "fenwolt/Game/FrontEnd/Kits.h"
 #include "fenwolt/Game/FrontEnd/TextEntry.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
@@ -154,6 +154,20 @@ void ShowSetupValues(bool opponentFixed)
     UseGreenTextColours();
 }
 
+void CreateSettingRows(const SettingRowPlace& difficulty, const SettingRowPlace& minutes,
+                       const SettingRowPlace& swapping, const char* blank)
+{
+    const struct {
+        const SettingRowPlace& at;
+        const char* label;
+    } rows[] = {
+        {difficulty, "Difficulty Level:"}, {minutes, "Minutes per Half:"}, {swapping, "Allow Ability Swapping:"}};
+    UseWhiteTextColours();
+    for (const auto& row : rows) CreateLabel(row.at.label, row.at.x, row.at.y, row.label, 32);
+    UseGreenTextColours();
+    for (const auto& row : rows) CreateTextSprite(row.at.value, row.at.x + 20.f, row.at.y, 0, blank, 0);
+}
+
 bool StepSetupValue(unsigned handle, bool up)
 {
     const int32_t step = up ? 1 : -1;
@@ -251,16 +265,11 @@ void BuildExhibitionScreen()
     CreateLabel(EXH_MANAGERS_LABEL, 400, 70, "Number of Managers:", 32);
     CreateLabel(EXH_HOME_LABEL, 400, 100, "Home Team:", 32);
     CreateLabel(EXH_AWAY_LABEL, 400, 130, "Away Team:", 32);
-    CreateLabel(EXH_DIFFICULTY_LABEL, 400, 160, "Difficulty Level:", 32);
-    CreateLabel(EXH_MINUTES_LABEL, 400, 190, "Minutes per Half:", 32);
-    CreateLabel(EXH_SWAPPING_LABEL, 400, 220, "Allow Ability Swapping:", 32);
-    UseGreenTextColours();
+    CreateSettingRows({EXH_DIFFICULTY_LABEL, SETUP_DIFFICULTY, 400, 160}, {EXH_MINUTES_LABEL, SETUP_MINUTES, 400, 190},
+                      {EXH_SWAPPING_LABEL, SETUP_SWAPPING, 400, 220});
     CreateTextSprite(SETUP_MANAGERS, 420, 70, 0, " ", 0);
     CreateTextSprite(SETUP_HOME_NAME, 420, 100, 0, " ", 0);
     CreateTextSprite(SETUP_AWAY_NAME, 420, 130, 0, " ", 0);
-    CreateTextSprite(SETUP_DIFFICULTY, 420, 160, 0, " ", 0);
-    CreateTextSprite(SETUP_MINUTES, 420, 190, 0, " ", 0);
-    CreateTextSprite(SETUP_SWAPPING, 420, 220, 0, " ", 0);
     CreateTextSprite(SETUP_START, 400, 260, 0, "START MATCH", 1);
     CreateTextSprite(SETUP_RETURN, 707, 567, 0, "Return", 1);
     ListKits();

@@ -38,6 +38,18 @@ void ShowSetupValues(bool opponentFixed = false);
 // A press on value 30 (minutes), 31 (swapping), 32 (difficulty) or 33 (managers): left steps up,
 // right steps down, each wrapping. False for any other sprite.
 bool StepSetupValue(unsigned handle, bool up);
+// Where a set-up screen puts one of its settings rows: the label right-aligned on x, the value
+// 20 pixels right of it, both at height y.
+struct SettingRowPlace {
+    unsigned label;
+    unsigned value;
+    float x, y;
+};
+// The difficulty, minutes-per-half and ability-swapping rows every set-up screen has: white labels
+// that take no click, and green values showing `blank` until they are written. The green colours
+// stay in use for what the screen creates next.
+void CreateSettingRows(const SettingRowPlace& difficulty, const SettingRowPlace& minutes,
+                       const SettingRowPlace& swapping, const char* blank = " ");
 // Edits a team name in place: the name sprite hides and the text entry runs at its position.
 void EditTeamName(unsigned handle, int32_t team);
 

@@ -2,7 +2,7 @@
 
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/GameType.h"
-#include "fenwolt/Game/FrontEnd/SquadEditor.h"
+#include "fenwolt/Game/FrontEnd/Kits.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
 #include "fenwolt/Game/Match/Squads.h"
@@ -292,15 +292,11 @@ void BuildLeagueScreen()
         CreateLabel(LEAGUE_MATCH_NO, 400, 50, text, 1);
         CreateLabel(LEAGUE_TEAM_LABEL, 400, 90, "Your Team:", 32);
         CreateLabel(LEAGUE_OPPONENT_LABEL, 400, 120, IsLeagueHomeMatch(n) ? "Home Against:" : "Away Against:", 32);
-        CreateLabel(LEAGUE_DIFFICULTY_LABEL, 300, 150, "Difficulty Level:", 32);
-        CreateLabel(LEAGUE_MINUTES_LABEL, 650, 150, "Minutes per Half:", 32);
-        CreateLabel(LEAGUE_SWAPPING_LABEL, 400, 173, "Allow Ability Swapping:", 32);
         CreateLabel(SETUP_AWAY_NAME, 420, 120, " ", 0);
-        UseGreenTextColours();
+        CreateSettingRows({LEAGUE_DIFFICULTY_LABEL, SETUP_DIFFICULTY, 300, 150},
+                          {LEAGUE_MINUTES_LABEL, SETUP_MINUTES, 650, 150},
+                          {LEAGUE_SWAPPING_LABEL, SETUP_SWAPPING, 400, 173});
         CreateTextSprite(SETUP_HOME_NAME, 420, 90, 0, " ", 0);
-        CreateTextSprite(SETUP_DIFFICULTY, 320, 150, 0, " ", 0);
-        CreateTextSprite(SETUP_MINUTES, 670, 150, 0, " ", 0);
-        CreateTextSprite(SETUP_SWAPPING, 420, 173, 0, " ", 0);
         CreateTextSprite(SETUP_START, 400, 196, 0, "START MATCH", 1);
         if (n > 0) {
             const unsigned chosenOnce[] = {LEAGUE_DIFFICULTY_LABEL, SETUP_DIFFICULTY,      LEAGUE_MINUTES_LABEL,

@@ -4,7 +4,7 @@
 #include "fenwolt/Game/Engine/Instances.h"
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/League.h"
-#include "fenwolt/Game/FrontEnd/SquadEditor.h"
+#include "fenwolt/Game/FrontEnd/Kits.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Match/BallFlight.h"
 #include "fenwolt/Game/Match/Banners.h"

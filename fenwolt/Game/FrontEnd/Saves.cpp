@@ -3,7 +3,7 @@
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/FileReplace.h"
 #include "fenwolt/Game/FrontEnd/Options.h"
-#include "fenwolt/Game/FrontEnd/SquadEditor.h"
+#include "fenwolt/Game/FrontEnd/Kits.h"
 #include "fenwolt/Game/Match/Banners.h"
 #include "fenwolt/Game/Match/MatchScreen.h"
 #include "fenwolt/Game/Match/Previews.h"

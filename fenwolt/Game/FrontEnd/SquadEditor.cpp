@@ -1,29 +1,25 @@
 #include "fenwolt/Game/FrontEnd/SquadEditor.h"
 
 #include "fenwolt/Game/FrontEnd/Competition.h"
+#include "fenwolt/Game/FrontEnd/ComputerSquad.h"
 #include "fenwolt/Game/FrontEnd/GameType.h"
+#include "fenwolt/Game/FrontEnd/Kits.h"
 #include "fenwolt/Game/FrontEnd/League.h"
 #include "fenwolt/Game/FrontEnd/Saves.h"
+#include "fenwolt/Game/FrontEnd/SquadEditorInternal.h"
 #include "fenwolt/Game/FrontEnd/TextEntry.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Match/Squads.h"
-#include "fenwolt/Game/Network/GameMessages.h"
 #include "fenwolt/Game/Network/NetState.h"
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sprites.h"
 #include "fenwolt/Game/Engine/VertexAnimation.h"
-#include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
-#include "platform/win32/win32.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <strings.h>
-#include <vector>
 
 const AbilityColumn AbilityColumns[ABILITY_COLUMN_COUNT] = {
     {"Sp.", ATTR_SPEED, 281, 10.f, 0.5f, 5.f, 10.f, "Adjust Speed..."},
@@ -85,81 +81,12 @@ constexpr int32_t kStarters = 11;
 constexpr float kPitchZ0 = 4.58f, kPitchZSpan = 74.96f;
 constexpr float kPitchX0 = 4.5f, kPitchXSpan = 55.025f;
 
-// A network game's hand-shake in the editor. It outlives the editor's rebuilding after a SAVE
-// TEAM or LOAD TEAM detour: what was sent and heard before the detour still stands after it.
-bool g_awaitingPeer = false;  // START MATCH pressed, waiting for the other computer
-bool g_peerReady = false;     // the host heard that the guest's squad is there
-// The detour screens have no use for the other computer's news: it waits until the editor is back.
-bool g_heldForDetour = false;
-
 int32_t Team() { return Competition.currentManager == 1 ? 1 : 0; }
 
 float RoundToStep(float value, float step)
 {
     const float grid = std::round(value / step) * step;
     return std::fabs(grid - value) < step * 0.01f ? grid : value;
-}
-
-struct AutoStep {
-    int32_t role;
-    int32_t attribute;
-};
-
-const AutoStep kPhase1[] = {
-    {ROLE_KEEPER, ATTR_SPEED},    {ROLE_KEEPER, ATTR_TURN},      {ROLE_MID, ATTR_SPEED},
-    {ROLE_DEF, ATTR_SPEED},       {ROLE_ATT, ATTR_SPEED},        {ROLE_MID, ATTR_SPEED},
-    {ROLE_DEF, ATTR_SPEED},       {ROLE_ATT, ATTR_SPEED},        {ROLE_MID, ATTR_STAMINA},
-    {ROLE_DEF, ATTR_STAMINA},     {ROLE_ATT, ATTR_STAMINA},      {ROLE_DEF, ATTR_TACKLING},
-    {ROLE_DEF, ATTR_TACKLING},    {ROLE_MID, ATTR_TACKLING},     {ROLE_MID, ATTR_PASS_MEDIUM},
-    {ROLE_ATT, ATTR_PASS_MEDIUM}, {ROLE_DEF, ATTR_PASS_MEDIUM},  {ROLE_DEF, ATTR_PASS_MEDIUM},
-    {ROLE_MID, ATTR_PASS_MEDIUM}, {ROLE_DEF, ATTR_PASS_LONG},    {ROLE_MID, ATTR_PASS_LONG},
-    {ROLE_ATT, ATTR_CONTROL},     {ROLE_ATT, ATTR_SHOOT_MEDIUM}, {ROLE_MID, ATTR_PASS_SHORT},
-    {ROLE_ATT, ATTR_PASS_SHORT},  {ROLE_DEF, ATTR_PASS_SHORT},   {ROLE_MID, ATTR_SHOOT_MEDIUM},
-    {ROLE_MID, ATTR_DRIBBLE},     {ROLE_ATT, ATTR_DRIBBLE},
-};
-const AutoStep kPhase2[] = {
-    {ROLE_ATT, ATTR_TACKLING},      {ROLE_KEEPER, ATTR_TACKLING},   {ROLE_MID, ATTR_PASS_SHORT},
-    {ROLE_ATT, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_DRIBBLE},
-    {ROLE_MID, ATTR_TURN},          {ROLE_ATT, ATTR_TURN},          {ROLE_DEF, ATTR_TURN},
-    {ROLE_MID, ATTR_CONTROL},       {ROLE_MID, ATTR_SHOOT_LONG},    {ROLE_MID, ATTR_PASS_SHORT},
-    {ROLE_ATT, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_HEADING},
-    {ROLE_ATT, ATTR_HEADING},       {ROLE_ATT, ATTR_VOLLEY},        {ROLE_MID, ATTR_VOLLEY},
-    {ROLE_MID, ATTR_CLOSE_CONTROL}, {ROLE_ATT, ATTR_CLOSE_CONTROL},
-};
-const AutoStep kPhase3[] = {
-    {ROLE_KEEPER, ATTR_SPEED},   {ROLE_ATT, ATTR_SHOOT_SHORT}, {ROLE_DEF, ATTR_CLOSE_CONTROL},
-    {ROLE_DEF, ATTR_SHOOT_LONG}, {ROLE_ATT, ATTR_PASS_LONG},   {ROLE_MID, ATTR_PASS_LONG},
-    {ROLE_DEF, ATTR_PASS_LONG},
-};
-
-template <size_t N>
-void RunAutoSpendPhase(int32_t team, const AutoStep (&steps)[N])
-{
-    int32_t& points = Competition.pointsToSpend[team];
-    bool spent = true;
-    while (points >= ABILITY_STEP_COST && spent) {
-        spent = false;
-        for (const AutoStep& step : steps) {
-            const int32_t column = AbilityColumnOf(step.attribute);
-            for (int32_t slot = 0; slot < kStarters && points >= ABILITY_STEP_COST; ++slot) {
-                if (TeamSquads[team].players[slot].role != step.role) continue;
-                if (AdjustAbility(team, column, slot, true)) spent = true;
-            }
-            if (points < ABILITY_STEP_COST) break;
-        }
-    }
-}
-
-bool EndsWithTga(const std::string& name)
-{
-    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".tga") == 0;
-}
-
-int32_t FindKit(const char* name)
-{
-    for (int32_t i = 0; i < KitTable.count; ++i)
-        if (strcasecmp(KitTable.names[i], name) == 0) return i;
-    return -1;
 }
 
 void SetImageSize(int32_t width, int32_t height)
@@ -301,6 +228,34 @@ bool InPitch(int32_t x, int32_t y)
         y <= EDITOR_PITCH_TOP + EDITOR_PITCH_HEIGHT;
 }
 
+void PressStartMatch()
+{
+    if (IsNetworkGame()) {
+        squadeditor::PressNetworkStart();
+        return;
+    }
+    if (MatchSetup.managers == 2 && Competition.currentManager == 0) {
+        Competition.currentManager = 1;
+        SetScreen(ScreenId::TeamDetails);
+        return;
+    }
+    StartMatchFromEditor();
+}
+
+void EditPlayerName(int32_t slot)
+{
+    const Sprite* s = SpriteAt(EDITOR_NAMES + (unsigned)slot);
+    if (!s || !s->Device) return;
+    SquadPlayer& p = TeamSquads[Team()].players[slot];
+    p.name[sizeof p.name - 1] = 0;
+    TextEntry.editedSprite = (int32_t)(EDITOR_NAMES + (unsigned)slot);
+    // Edited in place, in the name's own font: the longest name fits while it is typed too.
+    BeginTextEntry(s->X, s->Y, TABLE_FONT, p.name, PLAYER_NAME_LENGTH, p.name);
+}
+}  // namespace
+
+namespace squadeditor {
+
 void ShowAwaiting()
 {
     UseGreenTextColours();
@@ -324,89 +279,15 @@ void GoToLoadingScreen()
     SetScreen(ScreenId::Loading);
 }
 
-// Both squads are already set (the other computer's arrived by message): onto the pitch and away.
-void StartNetworkMatch()
+void ShowOtherPlayerLeft()
 {
-    LoadRequested = 0;
-    CopySquadToPitch(0, 0);
-    CopySquadToPitch(1, 1);
-    g_awaitingPeer = false;
-    GoToLoadingScreen();
+    UseGreenTextColours();
+    SetSpriteText(EDITOR_START, "OTHER PLAYER IS NO LONGER CONNECTED");
+    CentreSpriteOn(EDITOR_START, 400);
+    ShowSpriteInactive(EDITOR_START);
 }
 
-// The guest's squad went to the host with START MATCH: from then on it is the one both play, so
-// nothing may change it.
-bool SquadSentToHost() { return IsNetworkGuest() && g_awaitingPeer; }
-
-// SAVE TEAM or LOAD TEAM: in a network game the other computer's messages wait for the editor.
-void LeaveForDetour(ScreenId screen)
-{
-    if (IsNetworkGame() && Net.sessionSetUp && !g_heldForDetour) {
-        HoldNetworkMessages(true);
-        g_heldForDetour = true;
-    }
-    SetScreen(screen);
-}
-
-void PressStartMatch()
-{
-    if (IsNetworkGame()) {
-        if (!Net.sessionSetUp) return;
-        SendGameMessage(GAME_MSGID_TEAM_SQUAD);
-        // The host's ready word starts the guest; sent before the guest is ready it would be
-        // followed by a second one that the guest's loading screen takes for "loaded".
-        if (!IsNetworkHost() || g_peerReady) SendGameMessage(GAME_MSGID_READY);
-        if (IsNetworkHost() && g_peerReady) {
-            StartNetworkMatch();
-            return;
-        }
-        g_awaitingPeer = true;
-        ShowAwaiting();
-        return;
-    }
-    if (MatchSetup.managers == 2 && Competition.currentManager == 0) {
-        Competition.currentManager = 1;
-        SetScreen(ScreenId::TeamDetails);
-        return;
-    }
-    StartMatchFromEditor();
-}
-
-void OnNetworkNotification(uint32_t code)
-{
-    if (!IsNetworkGame() && code != NOTIFY_PLAYER_LEFT) return;
-    if (code == NOTIFY_PLAYER_LEFT) {
-        g_awaitingPeer = false;
-        g_peerReady = false;
-        UseGreenTextColours();
-        SetSpriteText(EDITOR_START, "OTHER PLAYER IS NO LONGER CONNECTED");
-        CentreSpriteOn(EDITOR_START, 400);
-        ShowSpriteInactive(EDITOR_START);
-        if (Net.sessionSetUp) CleanupDirectPlay();
-        return;
-    }
-    if (code != NOTIFY_READY) return;
-    if (IsNetworkHost()) {
-        g_peerReady = true;
-        if (g_awaitingPeer) {
-            g_awaitingPeer = false;
-            ShowStartButton();
-        }
-    } else if (g_awaitingPeer) {
-        StartNetworkMatch();
-    }
-}
-
-void EditPlayerName(int32_t slot)
-{
-    const Sprite* s = SpriteAt(EDITOR_NAMES + (unsigned)slot);
-    if (!s || !s->Device) return;
-    SquadPlayer& p = TeamSquads[Team()].players[slot];
-    p.name[sizeof p.name - 1] = 0;
-    TextEntry.editedSprite = (int32_t)(EDITOR_NAMES + (unsigned)slot);
-    BeginTextEntry(s->X, s->Y, 1, p.name, 12, p.name);
-}
-}  // namespace
+}  // namespace squadeditor
 
 const char* RoleText(const SquadPlayer& p, char (&out)[4])
 {
@@ -531,155 +412,6 @@ void OrderSquad(int32_t team)
     }
 }
 
-void SetComputerFormation(int32_t team)
-{
-    if (team < 0 || team > 1) return;
-    const int32_t v = RandomBelow(6);
-    SquadPlayer* p = TeamSquads[team].players;
-    for (int32_t s = 1; s < kStarters; ++s) {
-        p[s].role = FormationTables.role[s];
-        p[s].wingFlag = FormationTables.wingFlag[s];
-        p[s].wingSide = FormationTables.wingSide[s];
-        p[s].formationX = FormationTables.x[s];
-        p[s].formationZ = FormationTables.z[s];
-    }
-    switch (v) {
-    case 1:
-        p[1].formationX += 7.7f;
-        p[2].formationX += 7.7f;
-        p[3].formationX += 1.7f;
-        p[4].formationX += 1.7f;
-        for (int32_t s = 5; s <= 8; ++s) p[s].formationX += 3.7f;
-        p[5].formationZ += 3.1f;
-        p[6].formationZ -= 3.1f;
-        p[7].formationZ += 3.1f;
-        p[8].formationZ -= 3.1f;
-        break;
-    case 2:
-        p[1].formationX += 1.7f;
-        p[2].formationX += 1.7f;
-        p[5].formationZ += 13.1f;
-        p[6].formationZ -= 13.1f;
-        p[7].formationX -= 10.7f;
-        p[7].formationZ += 7.1f;
-        p[8].formationZ -= 7.1f;
-        p[10].formationX -= 3.1f;
-        break;
-    case 3:
-        p[1].formationX += 11.7f;
-        p[2].formationX += 11.7f;
-        p[5].formationZ += 13.1f;
-        p[6].formationZ -= 13.1f;
-        p[7].formationX -= 18.7f;
-        p[7].formationZ += 7.1f;
-        p[7].role = ROLE_DEF;
-        p[8].formationZ -= 7.1f;
-        break;
-    case 4:
-        p[1].formationX += 17.7f;
-        p[2].formationX += 17.7f;
-        p[1].role = ROLE_MID;
-        p[2].role = ROLE_MID;
-        p[5].formationZ += 13.1f;
-        p[6].formationZ -= 13.1f;
-        p[5].wingFlag = p[6].wingFlag = 0;
-        p[5].wingSide = p[6].wingSide = 0;
-        p[7].formationX -= 18.7f;
-        p[7].formationZ += 7.1f;
-        p[7].role = ROLE_DEF;
-        p[8].formationZ -= 7.1f;
-        break;
-    case 5:
-        p[1].formationX += 7.7f;
-        p[2].formationX += 7.7f;
-        p[3].formationX += 1.7f;
-        p[4].formationX += 1.7f;
-        p[5].formationZ += 13.1f;
-        p[6].formationZ -= 13.1f;
-        p[8].formationZ -= 7.1f;
-        p[7].formationX += 17.7f;
-        p[7].formationZ -= 7.1f;
-        p[7].role = ROLE_ATT;
-        break;
-    default: break;
-    }
-    for (int32_t s = 1; s < kStarters; ++s) {
-        if (p[s].formationX >= GOAL_LINE_HIGH_X) p[s].formationX = 109.55f;
-        if (p[s].formationX <= GOAL_LINE_LOW_X) p[s].formationX = 9.5f;
-        if (p[s].formationZ >= TOUCHLINE_HIGH_Z) p[s].formationZ = 76.54f;
-        if (p[s].formationZ <= TOUCHLINE_LOW_Z) p[s].formationZ = 7.58f;
-    }
-}
-
-void AutoSpend(int32_t team)
-{
-    if (team < 0 || team > 1) return;
-    RunAutoSpendPhase(team, kPhase1);
-    RunAutoSpendPhase(team, kPhase2);
-    RunAutoSpendPhase(team, kPhase3);
-}
-
-void ListKits()
-{
-    std::vector<std::string> names;
-    const std::string dir = PlatformMapPath("kit", false);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() > 259 || name.size() < 7 || strncasecmp(name.c_str(), "kit", 3) != 0 || !EndsWithTga(name))
-            continue;
-        std::error_code fileError;
-        if (!it->is_regular_file(fileError)) continue;
-        names.push_back(name);
-    }
-    // Directory order differs between machines, while the indices travel in files and messages.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const int c = strcasecmp(a.c_str(), b.c_str());
-        return c != 0 ? c < 0 : a < b;
-    });
-    KitTable = KitList{};
-    for (const std::string& name : names) {
-        if (KitTable.count >= KIT_TABLE_SIZE) break;
-        std::snprintf(KitTable.names[KitTable.count++], sizeof KitTable.names[0], "%s", name.c_str());
-    }
-    for (int32_t team = 0; team < 2; ++team) {
-        const int32_t kit = MatchSetup.kitChoice[team];
-        if (kit < 0 || (KitTable.count > 0 && kit >= KitTable.count)) {
-            SetDefaultKits();
-            break;
-        }
-    }
-}
-
-void SetDefaultKits()
-{
-    const int32_t home = FindKit("kitbbpb.tga");
-    const int32_t away = FindKit("kitwwpw.tga");
-    MatchSetup.kitChoice[0] = home >= 0 ? home : 0;
-    if (away >= 0 && away != MatchSetup.kitChoice[0])
-        MatchSetup.kitChoice[1] = away;
-    else
-        MatchSetup.kitChoice[1] = StepKitIndex(MatchSetup.kitChoice[0], +1);
-}
-
-int32_t StepKitIndex(int32_t kit, int32_t direction)
-{
-    const int32_t count = KitTable.count;
-    if (count <= 0) return 0;
-    int32_t k = kit + (direction < 0 ? -1 : 1);
-    k %= count;
-    if (k < 0) k += count;
-    return k;
-}
-
-void StepKit(int32_t team, int32_t direction)
-{
-    if (team < 0 || team > 1) return;
-    int32_t& kit = MatchSetup.kitChoice[team];
-    kit = StepKitIndex(kit, direction);
-    if (team == 1 && kit == MatchSetup.kitChoice[0] && KitTable.count > 1) kit = StepKitIndex(kit, direction);
-}
-
 void CopyTeamToStaging(int32_t team)
 {
     if (team < 0 || team > 1) return;
@@ -732,7 +464,7 @@ void StartMatchFromEditor()
     CopySquadToPitch(1, 1);
     if (Competition.gameMode == MODE_LEAGUE)
         std::snprintf(League.rows[0].name, sizeof League.rows[0].name, "%.11s", TeamNames[0]);
-    GoToLoadingScreen();
+    squadeditor::GoToLoadingScreen();
 }
 
 void BuildSquadScreen()
@@ -746,13 +478,14 @@ void BuildSquadScreen()
     CreateLabel(EDITOR_POINTS, 420, 50, 1, " ", 0);
     CreateLabel(EDITOR_RATING, 660, 50, 1, " ", 0);
     for (int32_t c = 0; c < ABILITY_COLUMN_COUNT; ++c)
-        CreateLabel(EDITOR_HEADS + (unsigned)c, 203.f + 30.f * (float)c, 90, 2, AbilityColumns[c].head, 0);
+        CreateLabel(EDITOR_HEADS + (unsigned)c, TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)c, 90, 2,
+                    AbilityColumns[c].head, 0);
     for (int32_t i = 0; i < SQUAD_SIZE; ++i) {
         const float y = kRowTop + kRowStep * (float)i;
         char number[8];
         std::snprintf(number, sizeof number, "%d", i + 1);
-        CreateLabel(EDITOR_NUMBERS + (unsigned)i, 3, y, 1, number, 0);
-        CreateLabel(EDITOR_ROLES + (unsigned)i, ROLE_COLUMN_X, y, 1, " ", 0);
+        CreateLabel(EDITOR_NUMBERS + (unsigned)i, 3, y + 2.f, TABLE_FONT, number, 0);
+        CreateLabel(EDITOR_ROLES + (unsigned)i, RoleColumnX(ABILITY_COLUMN_COUNT), y, 1, " ", 0);
     }
     CreateLabel(EDITOR_HELP, 440, 436, 2, " ", 0);
     CreateLabel(EDITOR_KIT_LABEL, 332, 440, 2, "Kit", 1);
@@ -762,9 +495,10 @@ void BuildSquadScreen()
     CreateTextSprite(EDITOR_TEAM_NAME, 200, 44, 0, " ", 0);
     for (int32_t i = 0; i < SQUAD_SIZE; ++i) {
         const float y = kRowTop + kRowStep * (float)i;
-        CreateTextSprite(EDITOR_NAMES + (unsigned)i, NAME_COLUMN_X, y, 1, " ", 0);
+        CreateTextSprite(EDITOR_NAMES + (unsigned)i, NAME_COLUMN_X, y + 2.f, TABLE_FONT, " ", 0);
         for (int32_t c = 0; c < ABILITY_COLUMN_COUNT; ++c)
-            CreateTextSprite(AbilityColumns[c].spriteBase + (unsigned)i, 203.f + 30.f * (float)c, y + 2.f, 2, " ", 0);
+            CreateTextSprite(AbilityColumns[c].spriteBase + (unsigned)i,
+                             TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)c, y + 2.f, 2, " ", 0);
     }
     CreateTextSprite(EDITOR_KIT_DOWN, 280, 482, 0, "<", 0);
     CreateTextSprite(EDITOR_KIT_UP, 372, 482, 0, ">", 0);
@@ -788,24 +522,14 @@ void BuildSquadScreen()
 
     ShowKitPicture();
     ShowSquadValues();
-    if (IsNetworkGame() && g_awaitingPeer) ShowAwaiting();
-    if (g_heldForDetour) {
-        g_heldForDetour = false;
-        HoldNetworkMessages(false);
-    }
-}
-
-void ResetSquadHandshake()
-{
-    g_awaitingPeer = false;
-    g_peerReady = false;
+    squadeditor::ResumeHandshake();
 }
 
 void OnSquadMessage(int32_t message)
 {
     const int32_t team = Team();
     if (message == MSG_NET_NOTIFY) {
-        OnNetworkNotification(LastMessageParam);
+        squadeditor::OnNetworkNotification(LastMessageParam);
         return;
     }
     const SpriteHandle hit = TheApp.HitTestSprites();
@@ -825,13 +549,13 @@ void OnSquadMessage(int32_t message)
         return;
     }
     if (message == MSG_RIGHT_DOWN) {
-        if (SquadSentToHost()) return;
+        if (squadeditor::SquadSentToHost()) return;
         if (column >= 0 && MatchSetup.abilitySwapLocked == 0 && AdjustAbility(team, column, slot, false))
             ShowSquadValues();
         return;
     }
     if (message != MSG_LEFT_DOWN) return;
-    if (SquadSentToHost() && hit != EDITOR_SAVE_TEAM && hit != EDITOR_RETURN) return;
+    if (squadeditor::SquadSentToHost() && hit != EDITOR_SAVE_TEAM && hit != EDITOR_RETURN) return;
     if (column >= 0) {
         if (AdjustAbility(team, column, slot, true)) ShowSquadValues();
         return;
@@ -869,9 +593,9 @@ void OnSquadMessage(int32_t message)
         return;
     case EDITOR_SAVE_TEAM:
         CopyTeamToStaging(team);
-        LeaveForDetour(ScreenId::SaveTeam);
+        squadeditor::LeaveForDetour(ScreenId::SaveTeam);
         return;
-    case EDITOR_LOAD_TEAM: LeaveForDetour(ScreenId::LoadTeam); return;
+    case EDITOR_LOAD_TEAM: squadeditor::LeaveForDetour(ScreenId::LoadTeam); return;
     case EDITOR_RETURN: SetScreen(ScreenId::StartMenu); return;
     case EDITOR_START: PressStartMatch(); return;
     default: return;

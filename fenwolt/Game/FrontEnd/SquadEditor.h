@@ -1,7 +1,8 @@
 // The squad editor ("SET TEAM DETAILS"): one TeamSquad before a match. Abilities are bought from
 // the team's budget of points, the formation is set by dragging markers on a small pitch, starters
-// are swapped with the bench, the kit is chosen from the kit files; the computer's squad is set up
-// by SetComputerFormation and AutoSpend.
+// are swapped with the bench, and the team goes to and comes from the team slots. The computer's
+// squad is set up in ComputerSquad.h, the kits are in Kits.h, and the two-computer start is in
+// SquadHandshake.h.
 #pragma once
 
 #include "fenwolt/Game/Match/MatchRecords.h"
@@ -27,11 +28,19 @@ constexpr int32_t ABILITY_STEP_COST = 5;
 
 // A player's role letter (G, D, M, A) and his wing (L, R) if he has one, into `out`.
 const char* RoleText(const SquadPlayer& player, char (&out)[4]);
-// Where the name and the role stand on the squad editor's and the team statistics' rows (the
-// shirt number at x 3 before them, the first value at x 203 after): each ends a space of its font
-// before the next, so that "10" and a name, or "MR" and its first value, never read as one word.
-constexpr float NAME_COLUMN_X = 34.f;
-constexpr float ROLE_COLUMN_X = 160.f;
+// The rows of the squad editor and the team statistics: the shirt number at x 3 under "No.", the
+// name, the columns of values from x 203, 30 pixels apart, and the role after the last column.
+// Number, name and values are in the small font: so the longest name a player can enter (12 of
+// the widest letter, "W") ends a space before the first value, as "10" ends a space before the
+// name. In the larger font the name would run over the first values.
+constexpr int TABLE_FONT = 2;
+constexpr float NAME_COLUMN_X = 24.f;
+// The most characters a player's name takes in the editor.
+constexpr int32_t PLAYER_NAME_LENGTH = 12;
+constexpr float TABLE_FIRST_COLUMN_X = 203.f;
+constexpr float TABLE_COLUMN_STEP = 30.f;
+// The role ("G", "D", "MR", ...) a space after the last of `columns` columns' widest values.
+constexpr float RoleColumnX(int32_t columns) { return TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)columns + 8.f; }
 // The column that edits an attribute, or -1.
 int32_t AbilityColumnOf(int32_t attribute);
 // Raises (or lowers) one ability of one player of a team by its column's step; a raise costs
@@ -61,21 +70,6 @@ bool SwapWithSubstitute(int32_t team, int32_t starter, int32_t benchSlot);
 // Slots 1..10 sorted by role, then by wing side (keeper and bench stay).
 void OrderSquad(int32_t team);
 
-// The computer's formation: the 4-4-2 with one of six variants, kept on the pitch.
-void SetComputerFormation(int32_t team);
-// Spends the team's budget on its starters in three phases of fixed priorities.
-void AutoSpend(int32_t team);
-
-// Fills KitTable with the "kit\kit*.tga" files, sorted by name.
-void ListKits();
-// Home "kitbbpb.tga", away "kitwwpw.tga" when they are there; otherwise kits 0 and 1 (as far as
-// there are any).
-void SetDefaultKits();
-// The kit after (direction +1) or before (-1) a kit, wrapping; 0 when there are no kits.
-int32_t StepKitIndex(int32_t kit, int32_t direction);
-// "<" / ">" for a team; the away team never lands on the home team's kit when there is another.
-void StepKit(int32_t team, int32_t direction);
-
 // The points a squad's abilities stand for in the editor: ABILITY_STEP_COST for every step of
 // every column above its lowest value, over the whole squad.
 int64_t SquadAbilityCost(const TeamSquad& squad);
@@ -88,10 +82,6 @@ void CopyStagingToTeam(int32_t team);
 // START MATCH on one computer: the squads to the pitch (the computer's set up first), the meshes
 // released and the loading screen next.
 void StartMatchFromEditor();
-
-// A network game's hand-shake in the editor starts afresh (the set-up screen hands over to the
-// editor, or the session ends). Rebuilding the editor after SAVE TEAM or LOAD TEAM keeps it.
-void ResetSquadHandshake();
 
 void BuildSquadScreen();
 void OnSquadMessage(int32_t message);

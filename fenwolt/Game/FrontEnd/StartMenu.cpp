@@ -12,6 +12,16 @@
 #include "fenwolt/common/SharedRandom.h"
 
 namespace {
+// The boxes its picture (interface\start.jpg) draws around the four words, from left to right - 1
+// and top to bottom - 1: a click anywhere in one is its button's.
+constexpr int kBoxTop = 288, kBoxBottom = 328;
+struct BoxedButton {
+    SpriteHandle button;
+    int left, right;
+};
+constexpr BoxedButton kBoxes[4] = {
+    {STARTMENU_START, 105, 225}, {STARTMENU_LOAD, 298, 398}, {STARTMENU_OPTIONS, 426, 590}, {STARTMENU_EXIT, 654, 754}};
+
 bool IsMenuItem(SpriteHandle h)
 {
     return h == STARTMENU_START || h == STARTMENU_OPTIONS || h == STARTMENU_LOAD || h == STARTMENU_EXIT;
@@ -32,6 +42,7 @@ void BuildStartMenuScreen()
     CreateTextSprite(STARTMENU_OPTIONS, 440.f, 297.f, 0, "OPTIONS", 0);
     CreateTextSprite(STARTMENU_LOAD, 312.f, 297.f, 0, "LOAD", 0);
     CreateTextSprite(STARTMENU_EXIT, 668.f, 297.f, 0, "EXIT", 0);
+    for (const BoxedButton& b : kBoxes) SetButtonBox(b.button, b.left, kBoxTop, b.right, kBoxBottom);
     Competition.matchInProgress = 0;
 }
 

@@ -44,8 +44,6 @@ enum : unsigned {
 
 constexpr float kRowTop = 108.f;
 constexpr float kRowStep = 20.f;
-constexpr float kFirstColumnX = 203.f;
-constexpr float kColumnStep = 30.f;
 
 int32_t Team() { return Competition.currentManager == 1 ? 1 : 0; }
 
@@ -55,8 +53,9 @@ int32_t Sum3(const int32_t (&v)[3]) { return v[0] + v[1] + v[2]; }
 int32_t ColumnUnderMouse()
 {
     for (int32_t c = 0; c < STATS_COLUMN_COUNT; ++c) {
-        const int left = (int)(kFirstColumnX + kColumnStep * (float)c);
-        if (IsMouseInRect(left, 90, left + (int)kColumnStep - 1, (int)(kRowTop + kRowStep * SQUAD_SIZE))) return c;
+        const int left = (int)(TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)c);
+        if (IsMouseInRect(left, 90, left + (int)TABLE_COLUMN_STEP - 1, (int)(kRowTop + kRowStep * SQUAD_SIZE)))
+            return c;
     }
     return -1;
 }
@@ -114,21 +113,23 @@ void BuildTeamStatsScreen()
     CreateLabel(STATS_TEAM_NAME, 100, 60, " ", 0);
     CreateLabel(STATS_NUMBER_HEAD, 3, 90, 2, "No.", 0);
     for (int32_t c = 0; c < STATS_COLUMN_COUNT; ++c)
-        CreateLabel(STATS_HEADS + (unsigned)c, kFirstColumnX + kColumnStep * (float)c, 90, 2, StatsColumns[c].head, 0);
+        CreateLabel(STATS_HEADS + (unsigned)c, TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)c, 90, 2,
+                    StatsColumns[c].head, 0);
     CreateLabel(STATS_HELP, 10, 440, 2, "Help Text", 0);
     for (int32_t i = 0; i < SQUAD_SIZE; ++i) {
         const float y = kRowTop + kRowStep * (float)i;
         char number[8];
         std::snprintf(number, sizeof number, "%d", i + 1);
-        CreateLabel(STATS_NUMBERS + (unsigned)i, 3, y, 1, number, 0);
-        CreateLabel(STATS_ROLES + (unsigned)i, ROLE_COLUMN_X, y, 1, " ", 0);
+        CreateLabel(STATS_NUMBERS + (unsigned)i, 3, y + 2.f, TABLE_FONT, number, 0);
+        CreateLabel(STATS_ROLES + (unsigned)i, RoleColumnX(STATS_COLUMN_COUNT), y, 1, " ", 0);
         for (int32_t c = 0; c < STATS_COLUMN_COUNT; ++c)
-            CreateLabel(STATS_VALUES + 20u * (unsigned)c + (unsigned)i, kFirstColumnX + kColumnStep * (float)c, y + 2.f,
-                        2, " ", 0);
+            CreateLabel(STATS_VALUES + 20u * (unsigned)c + (unsigned)i,
+                        TABLE_FIRST_COLUMN_X + TABLE_COLUMN_STEP * (float)c, y + 2.f, 2, " ", 0);
     }
     UseGreenTextColours();
     for (int32_t i = 0; i < SQUAD_SIZE; ++i)
-        CreateTextSprite(STATS_NAMES + (unsigned)i, NAME_COLUMN_X, kRowTop + kRowStep * (float)i, 1, " ", 0);
+        CreateTextSprite(STATS_NAMES + (unsigned)i, NAME_COLUMN_X, kRowTop + kRowStep * (float)i + 2.f, TABLE_FONT, " ",
+                         0);
     if (MatchSetup.managers != 2)
         CreateTextSprite(STATS_VIEW, 701, 537, 0, StatsViewCareer ? "For Last Match" : "Career Stats", 1);
     CreateTextSprite(STATS_RETURN, 707, 567, 0, "Return", 1);

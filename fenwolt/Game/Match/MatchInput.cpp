@@ -342,12 +342,10 @@ void OnKeyDown(uint32_t key)
     case VK_BACK: FocusCamera(BALL_TARGET); return;
     case VK_RETURN: FocusCamera(SelectedPlayer); return;
     case VK_ESCAPE:
-        // One key must not throw a match away: the question that "Restart game" asks comes first.
-        // Left alone after the other computer went, the manager gets the whole system menu.
-        if (OtherComputerLeft)
-            OpenPopupScreen(ScreenId::SystemMenu);
-        else
-            ShowConfirmBox(CONFIRM_ABANDON_GAME);
+        // One key must not throw a match away: the question that "Restart game" asks comes first,
+        // also for a manager left alone after the other computer went (his System button is there
+        // for saving the game).
+        ShowConfirmBox(CONFIRM_ABANDON_GAME);
         return;
     case VK_SPACE:
         if (!orders || PopupOpen || SubstitutionMode || MatchStopState == STOP_KICK_OFF) return;

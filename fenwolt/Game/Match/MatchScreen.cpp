@@ -220,7 +220,7 @@ void BuildMatchScreen()
         RefreshShirtNumbers();
     }
     ShowScoreboard();
-    CreateTextSprite(SPRITE_DISCONNECTED, 400.f, 1.f, 1, "OTHER PLAYER IS NO LONGER CONNECTED", 1);
+    CreateTextSprite(SPRITE_DISCONNECTED, 400.f, DISCONNECTED_Y, 1, "OTHER PLAYER IS NO LONGER CONNECTED", 1);
     HideSprite(SPRITE_DISCONNECTED);
 
     if (IsNetworkGuest()) {

@@ -47,6 +47,11 @@ constexpr float CHAT_LINE_X = 64.f;  // after "Send>" (59 pixels wide in font 1)
 constexpr float CHAT_SEND_Y = 448.f;
 constexpr float CHAT_IN_Y = 430.f;
 
+// "OTHER PLAYER IS NO LONGER CONNECTED" (font 1) stands under the banners at the top (the score
+// line at y 10, the turn banner's lines at 30 and 47, the referee's at 67), a row of its own: at
+// the top edge it would run into the score line.
+constexpr float DISCONNECTED_Y = 90.f;
+
 // Seconds of the pauses.
 constexpr float GOAL_PAUSE_SECONDS = 3.1f;
 constexpr float WALK_IN_SECONDS = 13.7f;

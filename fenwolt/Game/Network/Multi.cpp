@@ -2,7 +2,8 @@
 
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/GameType.h"
-#include "fenwolt/Game/FrontEnd/SquadEditor.h"
+#include "fenwolt/Game/FrontEnd/Kits.h"
+#include "fenwolt/Game/FrontEnd/SquadHandshake.h"
 #include "fenwolt/Game/FrontEnd/TextEntry.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
@@ -369,15 +370,11 @@ void LayOutNetExhibitionScreen()
     CreateLabel(NETSETUP_TITLE, 400.f, 30.f, "SET EXHIBITION MATCH DETAILS", 1);
     CreateLabel(NETSETUP_HOME_LABEL, 400.f, 70.f, "Home Team:", 32);
     CreateLabel(NETSETUP_AWAY_LABEL, 400.f, 100.f, "Away Team:", 32);
-    CreateLabel(NETSETUP_DIFFICULTY_LABEL, 400.f, 130.f, "Difficulty Level:", 32);
-    CreateLabel(NETSETUP_MINUTES_LABEL, 400.f, 160.f, "Minutes per Half:", 32);
-    CreateLabel(NETSETUP_SWAPPING_LABEL, 400.f, 190.f, "Allow Ability Swapping:", 32);
-    UseGreenTextColours();
+    CreateSettingRows({NETSETUP_DIFFICULTY_LABEL, NETSETUP_DIFFICULTY, 400.f, 130.f},
+                      {NETSETUP_MINUTES_LABEL, NETSETUP_MINUTES, 400.f, 160.f},
+                      {NETSETUP_SWAPPING_LABEL, NETSETUP_SWAPPING, 400.f, 190.f}, ":");
     CreateTextSprite(NETSETUP_HOME_NAME, 420.f, 70.f, 0, ":", 0);
     CreateTextSprite(NETSETUP_AWAY_NAME, 420.f, 100.f, 0, ":", 0);
-    CreateTextSprite(NETSETUP_DIFFICULTY, 420.f, 130.f, 0, ":", 0);
-    CreateTextSprite(NETSETUP_MINUTES, 420.f, 160.f, 0, ":", 0);
-    CreateTextSprite(NETSETUP_SWAPPING, 420.f, 190.f, 0, ":", 0);
     CreateTextSprite(NETSETUP_START, 400.f, 230.f, 0, "START MATCH", 1);
     CreateTextSprite(NETSETUP_RETURN, 707.f, 567.f, 0, "Return", 1);
     ListKits();

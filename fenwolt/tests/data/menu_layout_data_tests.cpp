@@ -203,10 +203,10 @@ Layout PlainScreens()
     for (int c = 0; c < 16; ++c) l.Add(203.0f + 30.0f * float(c), 90, 2, 0, "PM.");
     for (int i = 0; i < 16; ++i) {
         const float y = 108.0f + 20.0f * float(i);
-        l.Add(3, y, 1, 0, "16");
-        l.Add(28, y, 1, 0, kPlayer);
-        l.Add(168, y, 1, 0, "ML");
+        l.Add(3, y + 2.0f, 2, 0, "16");
+        l.Add(24, y + 2.0f, 2, 0, kPlayer);
         for (int c = 0; c < 16; ++c) l.Add(203.0f + 30.0f * float(c), y + 2.0f, 2, 0, "100");
+        l.Add(691, y, 1, 0, "ML");
     }
     l.Add(440, 436, 2, 0, "Adjust Shooting, medium range...");
     l.Add(332, 440, 2, kCentre, "Kit");
@@ -282,10 +282,10 @@ Layout TeamStats()
     for (int c = 0; c < 11; ++c) l.Add(203.0f + 30.0f * float(c), 90, 2, 0, "Tkw.");
     for (int i = 0; i < 16; ++i) {
         const float y = 108.0f + 20.0f * float(i);
-        l.Add(3, y, 1, 0, "16");
-        l.Add(28, y, 1, 0, kPlayer);
-        l.Add(168, y, 1, 0, "ML");
+        l.Add(3, y + 2.0f, 2, 0, "16");
+        l.Add(24, y + 2.0f, 2, 0, kPlayer);
         for (int c = 0; c < 11; ++c) l.Add(203.0f + 30.0f * float(c), y + 2.0f, 2, 0, "999");
+        l.Add(541, y, 1, 0, "ML");
     }
     l.Add(10, 440, 2, 0, "Prevented Being Tackled...");
     l.Add(701, 537, 0, kCentre, "For Last Match");

@@ -37,19 +37,49 @@ protected:
 };
 }  // namespace
 
-TEST_F(SpriteTest, HitTestTakesTheLowestActiveHandleWithInclusiveEdges)
+// A text's rectangle reaches to the end of its last glyph's cell, edges included: "Mi" in font 1
+// at (100, 100) covers 100..143 x 100..116 (M advances 19, i's cell is 24 wide), while its letters
+// and their shadow end before 126. Where two sprites draw, the lower handle takes the click; where
+// one draws and the other only reaches with its rectangle, the one that draws; where only
+// rectangles reach, the lower handle again.
+TEST_F(SpriteTest, HitTestPrefersWhatIsDrawnThenTheLowestHandleWithInclusiveEdges)
 {
-    CreateTextSprite(30, 100, 100, 0, "Menu", 0);
-    CreateTextSprite(20, 100, 100, 1, "Menu", 0);
-    const RECT r = TheApp.SpriteTable[20]->ScreenRect;
-    ASSERT_LT(r.left, r.right);
-    MouseAt(r.left, r.top);
+    CreateTextSprite(20, 100, 100, 1, "Mi", 0);
+    EXPECT_EQ(TheApp.SpriteTable[20]->ScreenRect.right, 143);
+    EXPECT_EQ(TheApp.SpriteTable[20]->ScreenRect.bottom, 116);
+    MouseAt(100, 100);
     EXPECT_EQ(HitTestSprites(), 20);
-    MouseAt(r.right, r.bottom);
+    MouseAt(143, 116);
     EXPECT_EQ(HitTestSprites(), 20);
-    MouseAt(r.right + 1, r.top);
-    EXPECT_NE(HitTestSprites(), 20);
-    MouseAt(r.left, r.top);
+    MouseAt(144, 100);
+    EXPECT_EQ(HitTestSprites(), SPRITE_NONE);
+
+    // "Mi" in font 0 over it: its letters reach to 137 (M 27, i 8, the shadow 2), its rectangle
+    // to 159 x 124.
+    CreateTextSprite(30, 100, 100, 0, "Mi", 0);
+    MouseAt(100, 100);
+    EXPECT_EQ(HitTestSprites(), 20);
+    MouseAt(130, 110);
+    EXPECT_EQ(HitTestSprites(), 30) << "the letters of 30, in the empty end of 20's last cell";
+    MouseAt(140, 110);
+    EXPECT_EQ(HitTestSprites(), 20) << "only the rectangles reach here";
+    MouseAt(150, 120);
+    EXPECT_EQ(HitTestSprites(), 30);
+
+    // A box drawn for a button takes its clicks, its right and bottom edges excluded.
+    SetButtonBox(30, 300, 300, 320, 310);
+    MouseAt(300, 300);
+    EXPECT_EQ(HitTestSprites(), 30);
+    MouseAt(319, 309);
+    EXPECT_EQ(HitTestSprites(), 30);
+    MouseAt(320, 305);
+    EXPECT_EQ(HitTestSprites(), SPRITE_NONE);
+    // A new sprite on the handle has no box.
+    CreateTextSprite(30, 100, 100, 0, "Mi", 0);
+    MouseAt(300, 300);
+    EXPECT_EQ(HitTestSprites(), SPRITE_NONE);
+
+    MouseAt(100, 100);
     // Not ACTIVE: never hit, even when VISIBLE. ACTIVE but hidden: still hit.
     ShowSpriteInactive(20);
     EXPECT_EQ(HitTestSprites(), 30);

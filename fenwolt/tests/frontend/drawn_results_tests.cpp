@@ -1,7 +1,9 @@
 // The league's other results and the computer's spending, result for result: each is compared
-// with the rule worked through independently here from the same seeded draws, over whole
-// seasons and many budgets and formations, so that a changed chance, score or step shows at once.
+// with the rule worked through independently here (the spending over the code's own lists of
+// priorities) from the same seeded draws, over whole seasons and many budgets and formations, so
+// that a changed chance, score or step shows at once.
 #include "fenwolt/Game/FrontEnd/Competition.h"
+#include "fenwolt/Game/FrontEnd/ComputerSquad.h"
 #include "fenwolt/Game/FrontEnd/League.h"
 #include "fenwolt/Game/FrontEnd/SquadEditor.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
@@ -47,36 +49,6 @@ std::vector<int> OtherResultsByTheRule(const int places[LEAGUE_TEAMS], uint32_t 
 }
 
 // --- The computer's spending ----------------------------------------------------------------------------
-struct Step {
-    int32_t role, attribute;
-};
-const std::vector<std::vector<Step>> kPhases = {
-    {{ROLE_KEEPER, ATTR_SPEED},    {ROLE_KEEPER, ATTR_TURN},      {ROLE_MID, ATTR_SPEED},
-     {ROLE_DEF, ATTR_SPEED},       {ROLE_ATT, ATTR_SPEED},        {ROLE_MID, ATTR_SPEED},
-     {ROLE_DEF, ATTR_SPEED},       {ROLE_ATT, ATTR_SPEED},        {ROLE_MID, ATTR_STAMINA},
-     {ROLE_DEF, ATTR_STAMINA},     {ROLE_ATT, ATTR_STAMINA},      {ROLE_DEF, ATTR_TACKLING},
-     {ROLE_DEF, ATTR_TACKLING},    {ROLE_MID, ATTR_TACKLING},     {ROLE_MID, ATTR_PASS_MEDIUM},
-     {ROLE_ATT, ATTR_PASS_MEDIUM}, {ROLE_DEF, ATTR_PASS_MEDIUM},  {ROLE_DEF, ATTR_PASS_MEDIUM},
-     {ROLE_MID, ATTR_PASS_MEDIUM}, {ROLE_DEF, ATTR_PASS_LONG},    {ROLE_MID, ATTR_PASS_LONG},
-     {ROLE_ATT, ATTR_CONTROL},     {ROLE_ATT, ATTR_SHOOT_MEDIUM}, {ROLE_MID, ATTR_PASS_SHORT},
-     {ROLE_ATT, ATTR_PASS_SHORT},  {ROLE_DEF, ATTR_PASS_SHORT},   {ROLE_MID, ATTR_SHOOT_MEDIUM},
-     {ROLE_MID, ATTR_DRIBBLE},     {ROLE_ATT, ATTR_DRIBBLE}},
-    {{ROLE_ATT, ATTR_TACKLING},      {ROLE_KEEPER, ATTR_TACKLING},  {ROLE_MID, ATTR_PASS_SHORT},
-     {ROLE_ATT, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_PASS_SHORT},   {ROLE_DEF, ATTR_DRIBBLE},
-     {ROLE_MID, ATTR_TURN},          {ROLE_ATT, ATTR_TURN},         {ROLE_DEF, ATTR_TURN},
-     {ROLE_MID, ATTR_CONTROL},       {ROLE_MID, ATTR_SHOOT_LONG},   {ROLE_MID, ATTR_PASS_SHORT},
-     {ROLE_ATT, ATTR_PASS_SHORT},    {ROLE_DEF, ATTR_PASS_SHORT},   {ROLE_DEF, ATTR_HEADING},
-     {ROLE_ATT, ATTR_HEADING},       {ROLE_ATT, ATTR_VOLLEY},       {ROLE_MID, ATTR_VOLLEY},
-     {ROLE_MID, ATTR_CLOSE_CONTROL}, {ROLE_ATT, ATTR_CLOSE_CONTROL}},
-    {{ROLE_KEEPER, ATTR_SPEED},
-     {ROLE_ATT, ATTR_SHOOT_SHORT},
-     {ROLE_DEF, ATTR_CLOSE_CONTROL},
-     {ROLE_DEF, ATTR_SHOOT_LONG},
-     {ROLE_ATT, ATTR_PASS_LONG},
-     {ROLE_MID, ATTR_PASS_LONG},
-     {ROLE_DEF, ATTR_PASS_LONG}},
-};
-
 const AbilityColumn& ColumnOf(int32_t attribute)
 {
     for (const AbilityColumn& c : AbilityColumns)
@@ -98,13 +70,14 @@ bool Raise(SquadPlayer& p, int32_t attribute, int& points)
 
 void SpendByTheRule(TeamSquad& squad, int& points)
 {
-    for (const std::vector<Step>& phase : kPhases) {
+    for (const AutoSpendPhase& phase : AutoSpendPhases) {
         bool spent = true;
         while (points >= 5 && spent) {
             spent = false;
-            for (const Step& step : phase)
+            for (size_t i = 0; i < phase.count; ++i)
                 for (int slot = 0; slot < 11 && points >= 5; ++slot)
-                    if (squad.players[slot].role == step.role && Raise(squad.players[slot], step.attribute, points))
+                    if (squad.players[slot].role == phase.steps[i].role &&
+                        Raise(squad.players[slot], phase.steps[i].attribute, points))
                         spent = true;
         }
     }

@@ -63,6 +63,14 @@ protected:
         platform_detail::InjectMouseButton(0, true);
         platform_detail::InjectMouseButton(0, false);
     }
+    // The second press of a double-click and its release, as the platform queues them for a
+    // window that asks for double-clicks.
+    static void QueueSecondClick(int x, int y)
+    {
+        platform_detail::InjectMouseMove(x, y);
+        PostMessageA(TheApp.MainWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+        platform_detail::InjectMouseButton(0, false);
+    }
     // The title picture, drawn.
     void ToTitle()
     {
@@ -183,6 +191,40 @@ TEST_F(OneClickTest, ThePressThatClosesAPopUpKeepsItsReleaseFromTheScreenBelow)
     LeftUp(CentreX(SYSMENU_RETURN), CentreY(SYSMENU_RETURN));
     EXPECT_EQ(Count(WM_LBUTTONUP), 0);
     Click(100, 100);
+    EXPECT_EQ(Count(WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(Count(WM_LBUTTONUP), 1);
+}
+
+// A double-click on a screen it does not leave is two presses there. When its first click went
+// on to another screen, its second press and that press's release stay behind, even when the new
+// screen was drawn between the two: the person made the second before seeing the new screen.
+TEST_F(OneClickTest, ADoubleClicksSecondPressStaysWithTheScreenOfTheFirst)
+{
+    SetScreenBuilder(ScreenId::InfoPage1, BuildPressingPage);
+    SetScreenBuilder(ScreenId::InfoPage2, BuildRecordingPage);
+    SetScreen(ScreenId::InfoPage2);
+    Frame();
+    QueueClick(100, 100);
+    QueueSecondClick(100, 100);
+    PumpAsTheLoopDoes();
+    EXPECT_EQ(Count(WM_LBUTTONDOWN), 2);
+    EXPECT_EQ(Count(WM_LBUTTONUP), 2);
+    EXPECT_FALSE(LeftButtonDown);
+
+    SetScreen(ScreenId::InfoPage1);
+    Frame();
+    QueueClick(100, 100);
+    PumpAsTheLoopDoes();
+    ASSERT_EQ(CurrentScreenId, (int32_t)ScreenId::InfoPage2);
+    Frame();
+    QueueSecondClick(100, 100);
+    PumpAsTheLoopDoes();
+    EXPECT_EQ(Count(WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(Count(WM_LBUTTONUP), 0);
+    EXPECT_FALSE(LeftButtonDown);
+
+    QueueClick(100, 100);
+    PumpAsTheLoopDoes();
     EXPECT_EQ(Count(WM_LBUTTONDOWN), 1);
     EXPECT_EQ(Count(WM_LBUTTONUP), 1);
 }

@@ -1,6 +1,8 @@
 // The squad editor: buying and selling abilities, the rating, the formation markers, swaps with
 // the bench, the order of the squad, the computer's formation and spending, and the kits.
 #include "fenwolt/Game/FrontEnd/Competition.h"
+#include "fenwolt/Game/FrontEnd/ComputerSquad.h"
+#include "fenwolt/Game/FrontEnd/Kits.h"
 #include "fenwolt/Game/FrontEnd/Saves.h"
 #include "fenwolt/Game/FrontEnd/SquadEditor.h"
 #include "fenwolt/Game/Match/MatchRecords.h"

@@ -1,13 +1,17 @@
 // Team statistics: the values of each column in both views, the view switch that is remembered,
-// where Return leads, and a table whose heads and roles read apart from their neighbours.
+// where Return leads, and a table whose heads, names and roles read apart from their neighbours.
 #include "fenwolt/Game/FrontEnd/Competition.h"
 #include "fenwolt/Game/FrontEnd/TeamStats.h"
+#include "fenwolt/Game/FrontEnd/TextEntry.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sprites.h"
 #include "fenwolt/tests/frontend/state_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 TEST(StatsValues, ColumnsReadTheCareerOrTheLastMatch)
 {
@@ -75,7 +79,7 @@ TEST_F(StatsScreen, TwoManagersSeeNoViewButtonAndEachTheirOwnSquad)
 }
 
 // Drawn: every column head ends a space of its font before the next head, and every role (the
-// widest are two letters, "MR") a space of its font before the first value of its row.
+// widest are two letters, "MR") stands a space of its font after the last value of its row.
 TEST_F(StatsScreen, HeadsAndRolesEndASpaceBeforeTheNextColumn)
 {
     MakeDefaultSquads();
@@ -83,6 +87,9 @@ TEST_F(StatsScreen, HeadsAndRolesEndASpaceBeforeTheNextColumn)
     TeamSquads[0].players[5].wingSide = 3;
     TeamSquads[0].players[6].role = 2;
     TeamSquads[0].players[6].wingSide = 2;
+    // The widest value a career column is likely to show.
+    for (int32_t i = 0; i < 16; ++i) TeamSquads[0].players[i].career.goodPasses[0] = 8888;
+    StatsViewCareer = 1;
     SetScreen(ScreenId::TeamStats);
     ASSERT_EQ(SpriteText(261 + 5), "MR");
     ASSERT_EQ(SpriteText(261 + 6), "ML");
@@ -92,28 +99,45 @@ TEST_F(StatsScreen, HeadsAndRolesEndASpaceBeforeTheNextColumn)
         EXPECT_EQ(InkBeforeNextText(frame, head, (int)SpriteAt(head + 1)->X, 1, IsWhiteInk), 0)
             << SpriteText(head) << " runs into " << SpriteText(head + 1);
     }
+    const unsigned lastValues = 281 + 20 * (STATS_COLUMN_COUNT - 1);
     for (unsigned i = 0; i < 16; ++i)
-        EXPECT_EQ(InkBeforeNextText(frame, 261 + i, (int)SpriteAt(281 + i)->X, 1, IsWhiteInk), 0)
-            << "the role " << SpriteText(261 + i) << " of row " << i + 1 << " runs into its first value";
+        EXPECT_EQ(InkBeforeNextText(frame, lastValues + i, (int)SpriteAt(261 + i)->X, 1, IsWhiteInk), 0)
+            << "the last value " << SpriteText(lastValues + i) << " of row " << i + 1 << " runs into its role";
 }
 
-// Both tables' rows: the shirt number ends a space before the name, and the role (the widest are
-// two letters, "MR") a space before the first value, on the statistics and in the squad editor.
-TEST_F(StatsScreen, NumbersAndRolesEndASpaceBeforeTheirNeighboursOnBothTables)
+// Both tables' rows with the longest names a player can enter (twelve of the widest letter): the
+// shirt number ends a space before the name, the name a space before the first value (also while
+// it is typed in the editor), and the role stands on the screen after the last value.
+TEST_F(StatsScreen, TheLongestNamesFitBetweenTheNumberAndTheFirstValueOnBothTables)
 {
     MakeDefaultSquads();
+    const std::string longest(12, 'W');
+    for (int32_t i = 0; i < 16; ++i)
+        std::snprintf(TeamSquads[0].players[i].name, sizeof TeamSquads[0].players[i].name, "%s", longest.c_str());
     TeamSquads[0].players[9].role = 2;
     TeamSquads[0].players[9].wingSide = 3;
+    const auto anyInk = [](uint8_t r, uint8_t g, uint8_t b) { return IsWhiteInk(r, g, b) || IsGreenInk(r, g, b); };
     for (ScreenId screen : {ScreenId::TeamStats, ScreenId::TeamDetails}) {
         SetScreen(screen);
         ASSERT_EQ(SpriteText(261 + 9), "MR");
+        ASSERT_EQ(SpriteText(241), longest);
         const RgbImage frame = DrawScreen();
         for (unsigned i = 0; i < 16; ++i) {
             EXPECT_EQ(InkBeforeNextText(frame, 221 + i, (int)SpriteAt(241 + i)->X, 1, IsWhiteInk), 0)
                 << "screen " << (int)screen << ": the number " << i + 1 << " runs into its name";
-            EXPECT_EQ(InkBeforeNextText(frame, 261 + i, (int)SpriteAt(281 + i)->X, 1, IsWhiteInk), 0)
-                << "screen " << (int)screen << ": the role " << SpriteText(261 + i) << " of row " << i + 1
-                << " runs into its first value";
+            EXPECT_EQ(InkBeforeNextText(frame, 241 + i, (int)SpriteAt(281 + i)->X, 1, anyInk), 0)
+                << "screen " << (int)screen << ": the name of row " << i + 1 << " runs into its first value";
+            const RECT& role = SpriteAt(261 + i)->ScreenRect;
+            EXPECT_LE(role.right, 800) << "screen " << (int)screen << ": the role of row " << i + 1;
+            EXPECT_GT(role.left, SpriteAt(281 + i)->ScreenRect.right)
+                << "screen " << (int)screen << ": the role of row " << i + 1 << " is not after the values";
         }
     }
+    // Typed in the editor, the name stands where it is shown, in its font.
+    ClickSprite(241 + 4);
+    ASSERT_TRUE(SpriteVisible(TEXT_ENTRY_TEXT_SPRITE));
+    ASSERT_EQ(SpriteText(TEXT_ENTRY_TEXT_SPRITE), longest);
+    const RgbImage typing = DrawScreen();
+    EXPECT_EQ(InkBeforeNextText(typing, TEXT_ENTRY_TEXT_SPRITE, (int)SpriteAt(281 + 4)->X, 1, anyInk), 0)
+        << "the name being typed runs into its first value";
 }

@@ -1,7 +1,7 @@
-// Leaving a match and being left: Esc asks before a match is thrown away, the survivor of a
-// two-computer match whose other computer went keeps a standing match and the system menu, and
-// the chat rows of a network match stay apart from each other and from the info panel. Run on
-// the headless device, since what is shown and clickable is the point.
+// Leaving a match and being left: Esc asks before a match is thrown away (the survivor's too), the
+// survivor of a two-computer match whose other computer went keeps a standing match and the
+// system menu, and the chat rows of a network match stay apart from each other and from the info
+// panel. Run on the headless device, since what is shown and clickable is the point.
 #include "fenwolt/tests/match/match_screen_support.h"
 
 #include "fenwolt/Game/FrontEnd/ConfirmBox.h"
@@ -16,13 +16,18 @@
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sprites.h"
 #include "fenwolt/common/AppFramework.h"
+#include "platform/tests/support/headless_device.h"
 #include "platform/tests/support/test_requirements.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace matchdrive;
 
@@ -230,8 +235,18 @@ TEST_P(StrandedTest, TheMatchStandsNoOrderIsTakenAndOnlyTheSystemMenuLeadsOn)
     for (int i = 0; i < 50; ++i) Frame(0.05f);
     EXPECT_EQ(HashMatch(), left);
 
-    // So does Esc; the game saves, and "Restart game" leaves for the start menu after its question.
+    // Esc asks first, as in any match; No leaves the match standing.
     Key(VK_ESCAPE);
+    ASSERT_TRUE(ConfirmBoxShown());
+    EXPECT_EQ(ConfirmBox.kind, CONFIRM_ABANDON_GAME);
+    EXPECT_FALSE(PopupOpen);
+    Click(CONFIRM_NO, WM_LBUTTONUP);
+    EXPECT_FALSE(ConfirmBoxShown());
+    ExpectStranded();
+    EXPECT_EQ(HashMatch(), left);
+
+    // The game saves, and "Restart game" leaves for the start menu after its question.
+    Click(SPRITE_BUTTON_SYSTEM);
     ASSERT_TRUE(PopupOpen);
     Click(SYSMENU_FIRST_SLOT + 2);
     EXPECT_TRUE(std::filesystem::exists(app.Dir() / "saves" / "sav2.sav"));
@@ -249,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(EachSideAndPhase, StrandedTest,
                                            Departure{"HostWhileTheHomeSideMoves", true, PHASE_HOME_MOVES}),
                          [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
 
-TEST_F(MatchLeaveTest, EscOfTheSurvivorOpensTheSystemMenuAndALineBeingTypedIsDropped)
+TEST_F(MatchLeaveTest, EscOfTheSurvivorAsksToAbandonAndALineBeingTypedIsDropped)
 {
     StartNetworkMatch(true);
     Key(VK_F7);
@@ -259,8 +274,11 @@ TEST_F(MatchLeaveTest, EscOfTheSurvivorOpensTheSystemMenuAndALineBeingTypedIsDro
     EXPECT_EQ(ChatEntryActive, 0);
     ExpectStranded();
     Key(VK_ESCAPE);
-    EXPECT_TRUE(PopupOpen);
-    EXPECT_FALSE(ConfirmBoxShown());
+    ASSERT_TRUE(ConfirmBoxShown());
+    EXPECT_EQ(ConfirmBox.kind, CONFIRM_ABANDON_GAME);
+    EXPECT_FALSE(PopupOpen);
+    Click(CONFIRM_YES, WM_LBUTTONUP);
+    EXPECT_EQ(CurrentScreenId, (int32_t)ScreenId::StartMenu);
 }
 
 // Keys as the window gets them: a running text entry sees them before the screen does.
@@ -311,6 +329,57 @@ TEST_F(MatchLeaveTest, ADepartureNoticeInAOneComputerMatchChangesNothing)
     EXPECT_TRUE(Clickable(SPRITE_BUTTON_END_TURN));
     EndTurn();
     EXPECT_EQ(TurnPhase, PHASE_HOME_MOVES);
+}
+
+// The rows of the picture the sprites' ink lies in: those that change when they are hidden.
+std::vector<bool> InkRows(std::initializer_list<unsigned> handles)
+{
+    auto grab = [](std::vector<uint8_t>& rgb) {
+        TheApp.RenderFrame();
+        int width = 0, height = 0;
+        const bool read = ReadFrame(TheApp.Device, width, height, rgb);
+        TheApp.Device->Present(nullptr, nullptr, nullptr, nullptr);
+        return read && width == 800 && height == 600;
+    };
+    std::vector<uint8_t> shown, hidden;
+    std::vector<bool> rows(600, false);
+    if (!grab(shown)) return rows;
+    for (unsigned h : handles) SpriteAt(h)->SetVisible(false);
+    const bool read = grab(hidden);
+    for (unsigned h : handles) SpriteAt(h)->SetVisible(true);
+    if (!read) return rows;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (std::abs(shown[i] - hidden[i]) > 60) rows[i / (800 * 3)] = true;
+    return rows;
+}
+
+// Drawn: "OTHER PLAYER IS NO LONGER CONNECTED" keeps a row or more of room from the score line
+// and from the turn and referee banners under it, so that it reads as a line of its own.
+TEST_F(MatchLeaveTest, TheDepartureMessageStandsClearOfTheScoreLineAndTheBanners)
+{
+    StartNetworkMatch(true);
+    OtherComputerGoes();
+    ExpectStranded();
+    // The referee banner as it stands at a restart, with a letter that reaches below the line.
+    SetSpriteText(34, "THROW IN FOR Aqyg");
+    ShowSpriteInactive(34);
+    Frame(0.02f);
+    const std::vector<bool> message = InkRows({SPRITE_DISCONNECTED});
+    ASSERT_GT(std::count(message.begin(), message.end(), true), 5) << "the message is not drawn";
+    const struct {
+        const char* name;
+        std::vector<bool> rows;
+    } others[] = {{"the score line", InkRows({10, 11, 20, 21})},
+                  {"the turn banner", InkRows({32, 33})},
+                  {"the referee banner", InkRows({34})}};
+    for (const auto& other : others) {
+        ASSERT_GT(std::count(other.rows.begin(), other.rows.end(), true), 5) << other.name << " is not drawn";
+        for (int y = 0; y < 600; ++y) {
+            if (!message[y]) continue;
+            const bool near = other.rows[y] || (y > 0 && other.rows[y - 1]) || (y < 599 && other.rows[y + 1]);
+            EXPECT_FALSE(near) << "row " << y << " of the message touches " << other.name;
+        }
+    }
 }
 
 // What a text sprite covers: from its position the advance of each glyph, one cell high; a

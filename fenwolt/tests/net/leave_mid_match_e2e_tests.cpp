@@ -1,8 +1,9 @@
 // Two copies of the program on one machine, over loopback, each driven by its own script, until
 // one of them goes in the middle of the match: killed outright while the host plans, killed
 // while the guest plans, or leaving through Esc and its question. The one left behind must be
-// told, see its match stand still whatever it clicks or presses, and reach the system menu (with
-// the System button or Esc) to save the game or leave for the start menu.
+// told, see its match stand still whatever it clicks or presses, be asked before Esc throws the
+// match away, and reach the system menu (with the System button) to save the game or leave for
+// the start menu.
 //
 // The scripts run by frame number, kept in step until the match has begun; the kill comes from
 // the test once the victim has shown (by a screenshot of its own) that it stands where it should,
@@ -78,7 +79,7 @@ void Mean(const Shot& s, int x0, int y0, int x1, int y1, double out[3])
 
 // The HUD as the survivor must see it, and the pitch region that must stand still (above the
 // info panel and the ticker, left of the buttons).
-int MessagePixels(const Shot& s) { return WhitePixels(s, 200, 0, 600, 13); }
+int MessagePixels(const Shot& s) { return WhitePixels(s, 190, 90, 610, 106); }
 int SystemCaptionPixels(const Shot& s) { return WhitePixels(s, 700, 500, 800, 522); }
 int EndTurnCaptionPixels(const Shot& s) { return WhitePixels(s, 695, 560, 800, 580); }
 constexpr int PITCH[4] = {0, 100, 690, 460};
@@ -121,8 +122,8 @@ std::string EndTheHostsTurn(int from)
 
 // The survivor tries to play on, then goes through the system menu: "stranded.png" when it has
 // been told, "tried.png" after clicks all over the pitch, Space and the HUD's buttons, then Esc
-// ("menu.png") and a save into slot 1; with `restart`, Return, the System button, "Restart game"
-// and Yes ("start.png").
+// ("asked.png") and No, the System button ("menu.png") and a save into slot 1; with `restart`,
+// Return, the System button, "Restart game" and Yes ("start.png").
 std::string SurvivorScript(int from, bool restart)
 {
     std::ostringstream s;
@@ -137,8 +138,10 @@ std::string SurvivorScript(int from, bool restart)
     s << f << " click 760 545\n" << f + 10 << " click 760 425\n" << f + 20 << " key N\n" << f + 25 << " key 0\n";
     s << f + 30 << " move 400 300\n";
     s << from + 200 << " screenshot tried.png\n";
-    s << from + 220 << " key VK_ESCAPE\n" << from + 240 << " screenshot menu.png\n";
-    s << from + 250 << " click 160 200\n";  // Slot 1
+    s << from + 220 << " key VK_ESCAPE\n" << from + 230 << " screenshot asked.png\n";
+    s << from + 235 << " click 480 312\n";                                            // No
+    s << from + 245 << " click 760 487\n" << from + 250 << " screenshot menu.png\n";  // the System button
+    s << from + 260 << " click 160 200\n";                                            // Slot 1
     if (restart) {
         s << from + 270 << " click 650 510\n"  // Return
           << from + 300 << " click 760 487\n"  // the System button
@@ -220,7 +223,11 @@ protected:
             << "the match moved after the other computer left";
         EXPECT_GT(SystemCaptionPixels(tried), 40);
         EXPECT_LT(EndTurnCaptionPixels(tried), 5);
-        EXPECT_GT(ChangedShare(tried, ShotOf(who, "menu.png"), 0, 0, 800, 600), 0.5) << "Esc opened the system menu";
+        double box[3];
+        Mean(ShotOf(who, "asked.png"), 230, 240, 570, 400, box);
+        EXPECT_GT(box[2], box[1]) << "Esc asks \"Abandon this game?\"";
+        EXPECT_GT(ChangedShare(tried, ShotOf(who, "menu.png"), 0, 0, 800, 600), 0.5)
+            << "the System button opened the system menu";
         EXPECT_TRUE(fs::exists(Dir(who) / "saves" / "sav0.sav")) << "the game saved from the system menu";
     }
 

@@ -7,6 +7,7 @@
 
 #include "fenwolt/Game/FrontEnd/GameType.h"
 #include "fenwolt/Game/FrontEnd/SquadEditor.h"
+#include "fenwolt/Game/FrontEnd/SquadHandshake.h"
 #include "fenwolt/Game/Network/Multi.h"
 #include "fenwolt/Game/Screens.h"
 #include "fenwolt/Game/Engine/Sprites.h"

@@ -211,9 +211,9 @@ TEST_F(TwoComputers, FindMeetSetUpPlayInStepAndNoticeTheOtherLeaving)
         EXPECT_NE(host.back().clock, "0:00");
     }
 
-    // The guest has gone: the host says so where the adverts were.
-    const int before = WhitePixels(root / "host/playing.png", 200, 0, 600, 13);
-    const int after = WhitePixels(root / "host/left.png", 200, 0, 600, 13);
+    // The guest has gone: the host says so under the banners at the top.
+    const int before = WhitePixels(root / "host/playing.png", 190, 90, 610, 106);
+    const int after = WhitePixels(root / "host/left.png", 190, 90, 610, 106);
     EXPECT_GE(before, 0);
     EXPECT_GT(after, before + 300) << "before " << before << " after " << after;
 }

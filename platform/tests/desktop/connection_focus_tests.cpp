@@ -70,19 +70,19 @@ protected:
         ASSERT_TRUE(through()) << who << " did not get through the connection dialogs"
                                << (program.Running() ? "" : " (it ended)") << "\n"
                                << Log(host);
-        EXPECT_TRUE(WaitFor([&] { return WindowNamedOn(on, "Multiplayer").empty(); }))
+        ASSERT_TRUE(WaitFor([&] { return WindowNamedOn(on, "Multiplayer").empty(); }))
             << who << ": a connection dialog is still shown";
         if (!windowed) {
-            EXPECT_TRUE(WaitFor([&] { return WindowSizedOn(on, kFenwoltTitle, 0, 0); }))
+            ASSERT_TRUE(WaitFor([&] { return WindowSizedOn(on, kFenwoltTitle, 0, 0); }))
                 << who << ": not full screen again";
         }
         const std::string game = WindowNamedOn(on, kFenwoltTitle);
         ASSERT_FALSE(game.empty()) << who << ": no game window";
         ASSERT_TRUE(WaitFor([&] { return FocusOn(on) == game; }))
             << who << ": the keyboard focus is on \"" << FocusOn(on) << "\", not on the game's window " << game;
-        EXPECT_TRUE(on.Screenshot(shots / (std::string("fenwolt-set-up-") + who + ".png")));
+        ASSERT_TRUE(on.Screenshot(shots / (std::string("fenwolt-set-up-") + who + ".png")));
         PressOn(on, "alt+x");
-        EXPECT_EQ(program.Wait(Patience), 0) << who << ": Alt+X on the set-up screen did not end the program\n"
+        ASSERT_EQ(program.Wait(Patience), 0) << who << ": Alt+X on the set-up screen did not end the program\n"
                                              << Log(host);
     }
 

@@ -60,9 +60,27 @@ inline std::vector<std::string> Environment(const std::map<std::string, std::str
     return env;
 }
 
+// A program a test started: it does not outlive the object, however the test ends (a failed
+// assertion returns from the test at once, and the object going kills what still runs).
 struct Child {
     pid_t pid = -1;
     int code = 3000;  // the exit code once ended (see Wait)
+
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    Child(Child&& other) noexcept : pid(other.pid), code(other.code) { other.pid = -1; }
+    Child& operator=(Child&& other) noexcept
+    {
+        if (this != &other) {
+            Kill();
+            pid = other.pid;
+            code = other.code;
+            other.pid = -1;
+        }
+        return *this;
+    }
+    ~Child() { Kill(); }
 
     // Exit code; 1000 for a crash, 2000 when it did not end within `seconds` (then killed).
     int Wait(double seconds)

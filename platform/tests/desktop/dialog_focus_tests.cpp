@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(HoldUntil("ctrl+F2", [&] { return DialogOpen(); })) << "Ctrl+F2 opened no dialog";
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         Shot picture;
-        EXPECT_TRUE(Screenshot("fenwolt-dialog-" + shot, picture));
+        ASSERT_TRUE(Screenshot("fenwolt-dialog-" + shot, picture));
         // From the dialog the keyboard goes straight back to the game: keys typed as the dialog
         // leaves are not lost.
         FocusWatch focus(display.Name());
@@ -57,11 +57,11 @@ protected:
     {
         ASSERT_TRUE(WaitFor([&] { return HasFocus(kFenwoltTitle); })) << "the game's window lost the keyboard";
         Press("alt+Return");
-        EXPECT_TRUE(WaitFor([&] { return fullScreen ? FullScreen() : Windowed(); }))
+        ASSERT_TRUE(WaitFor([&] { return fullScreen ? FullScreen() : Windowed(); }))
             << "Alt+Enter after " << after << " did not reach the game";
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         Shot picture;
-        EXPECT_TRUE(Screenshot("fenwolt-after-" + after, picture));
+        ASSERT_TRUE(Screenshot("fenwolt-after-" + after, picture));
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(DialogFocus, KeysReachTheGameAgainAfterTheDeviceDialogCloses)
     AltEnterSwitchesTo(false, "ok-twice");
 
     Press("alt+x");
-    EXPECT_EQ(game.Wait(Patience), 0) << "Alt+X did not end the program\n" << FileText(root / "game.out");
+    ASSERT_EQ(game.Wait(Patience), 0) << "Alt+X did not end the program\n" << FileText(root / "game.out");
 }
 
 TEST_F(DialogFocus, TheWindowUnderTheDeviceDialogIsPaintedWhereTheDialogLeaves)
@@ -152,11 +152,11 @@ TEST_F(DialogFocus, TheWindowUnderTheDeviceDialogIsPaintedWhereTheDialogLeaves)
         difference = meanDifference(menu, window, shot, back, uncovered);
         return difference < 8.0;
     });
-    EXPECT_TRUE(painted) << "where the dialog stood the window shows no menu (mean difference " << difference
+    ASSERT_TRUE(painted) << "where the dialog stood the window shows no menu (mean difference " << difference
                          << "); see the screenshots in " << shots;
 
     Press("Escape");
-    EXPECT_TRUE(WaitFor([&] { return !DialogOpen(); }));
+    ASSERT_TRUE(WaitFor([&] { return !DialogOpen(); }));
     Press("alt+x");
-    EXPECT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
+    ASSERT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
 }

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include "platform/win32/platform_internal.h"
 
@@ -33,6 +34,29 @@ bool RootWindowScreenshot(const std::string& display, const std::string& path, s
     XCloseDisplay(d);
     if (rgbOut) *rgbOut = std::move(rgb);
     return ok;
+}
+
+bool CurrentPointerImage(const std::string& display, PointerImage& image)
+{
+    image = PointerImage{};
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    int events = 0, errors = 0;
+    XFixesCursorImage* cursor = XFixesQueryExtension(d, &events, &errors) ? XFixesGetCursorImage(d) : nullptr;
+    const bool known = cursor != nullptr;
+    if (cursor) {
+        image.width = cursor->width;
+        image.height = cursor->height;
+        // The pixels are longs holding 32-bit ARGB words.
+        for (int i = 0; i < cursor->width * cursor->height; ++i) {
+            const auto p = static_cast<uint32_t>(cursor->pixels[i]);
+            image.argb.push_back(p);
+            image.visible += (p >> 24) != 0;
+        }
+        XFree(cursor);
+    }
+    XCloseDisplay(d);
+    return known;
 }
 
 bool PointerGrabbed(const std::string& display)

@@ -8,6 +8,20 @@
 // false when the display or the file cannot be used.
 bool RootWindowScreenshot(const std::string& display, const std::string& path, std::vector<uint8_t>* rgb = nullptr);
 
+// The pointer as the X server shows it now, wherever it is (XFixes): its size, its pixels (ARGB,
+// rows top-down) and how many of them are not wholly transparent. False when the server cannot
+// tell.
+struct PointerImage {
+    int width = 0, height = 0;
+    int visible = 0;
+    std::vector<uint32_t> argb;
+    bool SameAs(const PointerImage& other) const
+    {
+        return width == other.width && height == other.height && argb == other.argb;
+    }
+};
+bool CurrentPointerImage(const std::string& display, PointerImage& image);
+
 // True when some client of `display` holds the pointer grabbed (a grab of our own is refused).
 bool PointerGrabbed(const std::string& display);
 

@@ -7,7 +7,8 @@
 // both games' windows lie inside the desktop's usable area, and a click on their lowest button acts.
 // Minimised from full screen by the manager, either game stays minimised and rests until it is
 // activated again, full screen once more; Fenwolt's window maximised shows its picture scaled and
-// takes clicks there; each of its connection dialogs opens in one place and takes the first click.
+// takes clicks there; each of its connection dialogs opens in one place and takes the first click,
+// and where one closes or moves away the game's picture is shown again.
 // Screenshots of the root window are kept in <build>/desktop-shots for a person to look at.
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "window_manager_support.h"
-#include "xvfb_display_support.h"
+#include "openbox_desktop_support.h"
+#include "platform/tests/support/test_ports.h"
 #include "platform/tests/support/test_requirements.h"
 
 namespace fs = std::filesystem;
@@ -34,56 +35,13 @@ namespace {
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
-class Desktop : public XvfbTest {
+class Desktop : public OpenboxTest {
 protected:
-    explicit Desktop(int width = kScreenW, int height = kScreenH) : XvfbTest(width, height, "the window-manager test")
+    explicit Desktop(int width = kScreenW, int height = kScreenH)
+        : OpenboxTest(width, height, "the window-manager test")
     {}
 
-    void SetUp() override
-    {
-        XvfbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        const std::string openbox = FindProgram("openbox");
-        if (openbox.empty())
-            SKIP_WITHOUT("openbox")
-                << "needs openbox on PATH (tools/install-deps.sh installs it); the desktop with a window "
-                   "manager did not run";
-        hold = std::make_unique<DisplayHold>(display.Name());
-        ASSERT_TRUE(hold->Held()) << "no connection to " << display.Name();
-        fs::create_directories(root / "config");
-        windowManager = Start({openbox},
-                              Environment({{"DISPLAY", display.Name()},
-                                           {"XDG_CONFIG_HOME", (root / "config").string()},
-                                           {"XDG_CACHE_HOME", (root / "config").string()}}),
-                              {}, (root / "openbox.log").string());
-        ASSERT_TRUE(WaitFor([&] { return WindowManagerRunning(display.Name()); })) << FileText(root / "openbox.log");
-    }
-    void TearDown() override
-    {
-        game.Kill();
-        windowManager.Kill();
-        hold.reset();
-        XvfbTest::TearDown();
-    }
-
     bool Screenshot(const std::string& name, Shot& shot) const { return XvfbTest::Screenshot("wm-" + name, shot); }
-
-    // The visible window of that title (an anchored pattern), 0 when there is none.
-    unsigned long WindowId(const std::string& title) const
-    {
-        return std::strtoul(WindowNamed(title).c_str(), nullptr, 10);
-    }
-    WindowPlace PlaceOf(unsigned long window) const
-    {
-        WindowPlace place;
-        FindWindowPlace(display.Name(), window, place);
-        return place;
-    }
-    void Activate(unsigned long window) { Xdotool({"windowactivate", "--sync", std::to_string(window)}); }
-    void MoveWindow(unsigned long window, int x, int y)
-    {
-        Xdotool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
-    }
 
     // --- Skerrow -------------------------------------------------------------------------------
     // Skerrow up to its menu, its window found, the pointer its own.
@@ -97,14 +55,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); })) << "the pointer stayed free";
         const WindowPlace place = PlaceOf(skerrow);
         picture = Picture(Rect{place.x, place.y, place.width, place.height}, 640, 480);
-    }
-
-    // The pointer to a pixel of the game's picture, and a click there (down and up at once).
-    void ClickAt(double px, double py)
-    {
-        Xdotool({"mousemove", std::to_string(picture.ScreenX(px)), std::to_string(picture.ScreenY(py))});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Xdotool({"click", "1"});
     }
 
     // From the menu to the first level: NEW GAME, the lit planet, then START clicked near its
@@ -190,7 +140,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return PlaceOf(otherId).viewable; }));
         MoveWindow(otherId, 500, 400);
         Activate(otherId);
-        EXPECT_TRUE(WaitFor([&] { return PlaceOf(gameWindow).minimised; }))
+        ASSERT_TRUE(WaitFor([&] { return PlaceOf(gameWindow).minimised; }))
             << name << ": still on the display at " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
         const WindowPlace o = PlaceOf(otherId);
         Shot shot;
@@ -206,20 +156,20 @@ protected:
                 }
             return lit < 50;
         };
-        EXPECT_TRUE(WaitFor(leftAlone)) << name << ": the game's picture is still shown";
+        ASSERT_TRUE(WaitFor(leftAlone)) << name << ": the game's picture is still shown";
 
         const size_t before = activations ? activations() : 0;
         Activate(gameWindow);
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             const WindowPlace p = PlaceOf(gameWindow);
             return p.viewable && !p.minimised && p.width == kScreenW && p.height == kScreenH;
         })) << name
             << ": not full screen again: " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
         if (activations) {
-            EXPECT_TRUE(WaitFor([&] { return activations() > before; })) << name;
+            ASSERT_TRUE(WaitFor([&] { return activations() > before; })) << name;
         }
         const Rect all{0, 0, kScreenW, kScreenH};
-        EXPECT_TRUE(WaitFor([&] { return Screenshot(name + "-back", shot) && shot.DarkShare(all) < 0.5; }))
+        ASSERT_TRUE(WaitFor([&] { return Screenshot(name + "-back", shot) && shot.DarkShare(all) < 0.5; }))
             << name << ": " << shot.DarkShare(all) << " of the display dark";
     }
 
@@ -253,7 +203,7 @@ protected:
         Xdotool({"windowminimize", std::to_string(gameWindow)});
         ASSERT_TRUE(WaitFor([&] { return PlaceOf(gameWindow).minimised; })) << name << ": never minimised";
         if (deactivations) {
-            EXPECT_TRUE(WaitFor([&] { return deactivations() > before; })) << name << ": not deactivated";
+            ASSERT_TRUE(WaitFor([&] { return deactivations() > before; })) << name << ": not deactivated";
         }
         // It took the game well under a second to undo it: three seconds of looking catch that.
         const double cpuBefore = GameCpuSeconds();
@@ -270,33 +220,20 @@ protected:
         EXPECT_LT(GameCpuSeconds() - cpuBefore, 0.4 * wall) << name << ": still drawing while minimised";
 
         Activate(gameWindow);
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             const WindowPlace p = PlaceOf(gameWindow);
             return p.viewable && !p.minimised && p.width == screenW && p.height == screenH;
         })) << name
             << ": not full screen again: " << PlaceOf(gameWindow).width << "x" << PlaceOf(gameWindow).height;
         Shot shot;
         const Rect all{0, 0, screenW, screenH};
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             return Screenshot(name + "-back-from-minimised", shot) && shot.DarkShare(all) < 0.5;
         })) << name
             << ": " << shot.DarkShare(all) << " of the display dark";
     }
 
-    // A person's click: the pointer there, a moment's rest, the button held for a tenth of a second.
-    void PressAndRelease(int x, int y)
-    {
-        Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Xdotool({"mousedown", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Xdotool({"mouseup", "1"});
-    }
-
-    std::unique_ptr<DisplayHold> hold;
-    Child windowManager;
     unsigned long skerrow = 0;
-    Picture picture;
 };
 
 // A full HD screen: full screen shows 640 x 480 at 2.25 and 800 x 600 at 1.8, pillarboxed.
@@ -356,7 +293,7 @@ protected:
     void ExpectFits(const std::string& title, const Rect& asked, int width, int height, const std::string& name)
     {
         WindowPlace place;
-        EXPECT_TRUE(WaitFor([&] { return FramedInsideUsableArea(WindowId(title), place); }))
+        ASSERT_TRUE(WaitFor([&] { return FramedInsideUsableArea(WindowId(title), place); }))
             << name << ": " << Describe(place);
         EXPECT_TRUE((place.width == asked.w && place.height == asked.h) ||
                     place.frameLeft + place.width + place.frameRight == usable.width ||
@@ -364,7 +301,8 @@ protected:
             << name << " is smaller than it need be: " << Describe(place);
         picture = Picture(Rect{place.x, place.y, place.width, place.height}, width, height);
         Shot shot;
-        Screenshot(name + "-" + std::to_string(display.Width()) + "-panel" + std::to_string(GetParam().panel), shot);
+        ASSERT_TRUE(Screenshot(
+            name + "-" + std::to_string(display.Width()) + "-panel" + std::to_string(GetParam().panel), shot));
     }
     // Clicks at a pixel of the picture until `done`, each click given a moment to act; false when
     // none ever did.
@@ -411,7 +349,7 @@ TEST_F(ForgetfulDesktop, SkerrowStartsThoughItsFirstMapRequestWasDropped)
 {
     StartSkerrow(false);
     ASSERT_TRUE(WaitForLog("Screen switched to MenuScreen")) << "the game never reached its menu";
-    EXPECT_TRUE(WaitFor([&] { return !WindowNamed(kSkerrowTitle).empty(); })) << "its window was never shown";
+    ASSERT_TRUE(WaitFor([&] { return !WindowNamed(kSkerrowTitle).empty(); })) << "its window was never shown";
     EXPECT_GE(windowManager->MapRequests(), 2);
 }
 
@@ -434,9 +372,9 @@ TEST_F(Desktop, SkerrowShipReachesBothWallsWhereverThePointerRested)
     double middle = 0;
     ASSERT_TRUE(ShipReaches(320, "ship-start", middle)) << "the ship is not shown in the middle: " << middle;
     MovePointerBy(-picture.ScreenX(640), 0);
-    EXPECT_TRUE(ShipReaches(40, "ship-left", middle)) << "the ship stopped at " << middle << ", not at the left wall";
+    ASSERT_TRUE(ShipReaches(40, "ship-left", middle)) << "the ship stopped at " << middle << ", not at the left wall";
     Xdotool({"mousemove", std::to_string(kScreenW - 1), std::to_string(picture.ScreenY(370))});
-    EXPECT_TRUE(ShipReaches(598, "ship-right", middle))
+    ASSERT_TRUE(ShipReaches(598, "ship-right", middle))
         << "the ship stopped at " << middle << ", not at the right wall";
 }
 
@@ -490,7 +428,7 @@ TEST_F(Desktop, SkerrowWindowInTheBackgroundKeepsItsPicture)
     for (int x = g.x + g.width; x > g.x - 250; x -= 60) MoveWindow(otherId, x, g.y + g.height / 3);
     MoveWindow(otherId, g.x + g.width + 100, g.y + g.height + 100);
     double changed = 1;
-    EXPECT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         if (!Screenshot("background-after", after)) return false;
         size_t n = 0;
         for (int y = g.y; y < g.y + g.height; ++y)
@@ -508,7 +446,7 @@ TEST_F(Desktop, SkerrowFullScreenGivesTheDisplayToAnotherProgramActivatedOverIt)
     ASSERT_EQ(PlaceOf(skerrow).width, kScreenW);
     AnotherProgramOverFullScreen(skerrow, "skerrow", [&] { return LogCount("Activate..."); });
     // And it plays on: the pointer is the game's again.
-    EXPECT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); }));
+    ASSERT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); }));
 }
 
 TEST_F(Desktop, FenwoltFullScreenGivesTheDisplayToAnotherProgramActivatedOverIt)
@@ -540,7 +478,7 @@ TEST_P(SmallDesktop, SkerrowWindowFitsAndQuitTakesAClick)
     // It asks for an outer 800 x 600 (the frame this system draws around a resizable window
     // taken off): its 640 x 480 picture shown larger.
     ExpectFits(kSkerrowTitle, Rect{0, 0, 792, 573}, 640, 480, "skerrow-fits");
-    EXPECT_TRUE(ClickUntil(456, 438, [&] { return !game.Running(); })) << "QUIT took no click";
+    ASSERT_TRUE(ClickUntil(456, 438, [&] { return !game.Running(); })) << "QUIT took no click";
     EXPECT_EQ(game.code, 0);
 }
 
@@ -559,7 +497,7 @@ TEST_P(SmallDesktop, FenwoltWindowFitsAndExitTakesAClick)
     };
     // The first clicks take the intro on to the start menu, whose EXIT then asks; Yes ends it.
     ASSERT_TRUE(ClickUntil(700, 310, boxShown)) << "EXIT took no click";
-    EXPECT_TRUE(ClickUntil(305, 312, [&] { return !game.Running(); })) << "Yes took no click";
+    ASSERT_TRUE(ClickUntil(305, 312, [&] { return !game.Running(); })) << "Yes took no click";
     EXPECT_EQ(game.code, 0);
 }
 
@@ -571,8 +509,8 @@ TEST_F(FullHdDesktop, SkerrowMinimisedFromFullScreenStaysMinimisedUntilActivated
     const size_t activations = LogCount("Activate...");
     MinimisedFromFullScreen(skerrow, "skerrow", [&] { return LogCount("Release..."); });
     // Activated again, it plays on with the pointer its own.
-    EXPECT_TRUE(WaitForLog("Activate...", activations + 1)) << FileText(folder / "Log.txt");
-    EXPECT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); }));
+    ASSERT_TRUE(WaitForLog("Activate...", activations + 1)) << FileText(folder / "Log.txt");
+    ASSERT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); }));
 }
 
 TEST_F(FullHdDesktop, FenwoltMinimisedFromFullScreenStaysMinimisedUntilActivated)
@@ -587,7 +525,7 @@ TEST_F(FullHdDesktop, FenwoltMinimisedFromFullScreenStaysMinimisedUntilActivated
     })) << "Alt+Enter did not put the game in full screen";
     MinimisedFromFullScreen(fenwolt, "fenwolt");
     Press("alt+x");
-    EXPECT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
+    ASSERT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
 }
 
 // The manager's maximise (the button its frame shows) makes Fenwolt's window larger and the
@@ -623,17 +561,17 @@ TEST_F(Desktop, FenwoltMaximisedShowsItsPictureScaledAndTakesClicksThere)
         ClickAt(700, 310);
         return WaitFor(boxShown, 2);
     })) << "EXIT took no click in the scaled picture";
-    EXPECT_TRUE(WaitFor(scaledMenu)) << "the menu is not shown scaled to the maximised window";
+    ASSERT_TRUE(WaitFor(scaledMenu)) << "the menu is not shown scaled to the maximised window";
     AskToMaximise(display.Name(), fenwolt, false);
     WindowPlace p;
-    EXPECT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         p = PlaceOf(fenwolt);
         return !Maximised(display.Name(), fenwolt) && p.width == 800 && p.height == 600;
     })) << "restored to "
         << p.width << "x" << p.height;
     // Yes, where the box stands in the window of its own size again, ends the game.
     picture = Picture(Rect{p.x, p.y, p.width, p.height}, 800, 600);
-    EXPECT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         ClickAt(305, 312);
         return WaitFor([&] { return !game.Running(); }, 2);
     })) << "Yes took no click";
@@ -675,7 +613,7 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
         readGamePlace();
         const int dialogX = g.x + (800 - 380) / 2, dialogY = g.y + (600 - 262) / 2;
         WindowPlace d;
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             d = PlaceOf(dialog);
             return d.viewable && d.frameTop > 0 && std::abs(d.x - dialogX) <= 2 && std::abs(d.y - dialogY) <= 2;
         })) << name
@@ -685,7 +623,7 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
         Xdotool({"key", "--delay", "60", "End"});
         Xdotool({"type", "--delay", "60", "X"});
         Xdotool({"key", "Return"});
-        EXPECT_TRUE(WaitFor([&] { return WindowId("Multiplayer Games$") != 0; }))
+        ASSERT_TRUE(WaitFor([&] { return WindowId("Multiplayer Games$") != 0; }))
             << name << ": OK did not go on to the games"
             << (WindowId("Lobby Connection Status") ? " (End chose the lobby)" : "");
         // Escape quits the wizard from either dialog: back to the start menu.
@@ -696,5 +634,91 @@ TEST_F(Desktop, FenwoltConnectionDialogOpensInOnePlaceAndTakesTheFirstClick)
             << ": the dialogs did not close";
     }
     Press("alt+x");
-    EXPECT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
+    ASSERT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
+}
+
+namespace {
+
+// A dialog's client area is drawn in this grey (the game's pictures have none of it).
+bool DialogFace(const uint8_t* p)
+{
+    return std::abs(p[0] - 0xD4) <= 6 && std::abs(p[1] - 0xD0) <= 6 && std::abs(p[2] - 0xC8) <= 6;
+}
+
+// The pixels of the dialogs' grey on the game's window, outside the dialog that is open (and its
+// frame).
+size_t DialogGreyOnTheGame(const Shot& shot, const WindowPlace& game, const WindowPlace& open)
+{
+    size_t n = 0;
+    for (int y = game.y; y < game.y + game.height; ++y)
+        for (int x = game.x; x < game.x + game.width; ++x) {
+            const bool inOpen = x >= open.x - open.frameLeft - 2 && x < open.x + open.width + open.frameRight + 2 &&
+                y >= open.y - open.frameTop - 2 && y < open.y + open.height + open.frameBottom + 2;
+            n += !inOpen && DialogFace(shot.At(x, y));
+        }
+    return n;
+}
+
+}  // namespace
+
+// Hosting a two-computer game, the game waits in its connection dialogs and draws nothing of its
+// own meanwhile: the list of games, closed when the staging area opens, leaves nothing of itself
+// on the game's window, and the staging area dragged across the game leaves no copies of itself.
+// The game's picture is back wherever a dialog uncovered it.
+TEST_F(Desktop, FenwoltShowsItsPictureWhereItsConnectionDialogsWent)
+{
+    const fs::path data = fs::path(BUILD_ROOT) / "data" / "fenwolt";
+    ASSERT_TRUE(fs::exists(data / "interface")) << "build the fenwolt-data target first";
+    folder = root / "game";
+    fs::create_directories(folder / "dat");
+    fs::create_directories(folder / "saves");
+    FillProgramFolder(data, folder);
+    WriteText(folder / "dat" / "multi.dat", "");
+    // The intro and the title clicked away, START, the two-computer exhibition, a name, Create,
+    // the session's name as offered.
+    WriteText(folder / "script.txt",
+              "5 click 400 300\n10 click 400 300\n122 click 130 305\n127 click 400 190\n"
+              "128 dialog 11002 text Hosty\n129 dialog 1 click\n130 dialog 11005 click\n131 dialog 1 click\n");
+    game = Start({FENWOLT_BINARY},
+                 EnvironmentOn(display,
+                               {{"PLATFORM_SCRIPT", "script.txt"},
+                                {"PLATFORM_FIXED_STEP_MS", "20"},
+                                {"PLATFORM_DPLAY8_PORT", OwnPortText()}}),
+                 folder.string(), (root / "game.out").string());
+    ASSERT_GT(game.pid, 0);
+    // A busy machine may stretch the program's way there over minutes: the wait ends when it gets
+    // there or ends.
+    unsigned long stage = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            stage = WindowId("Multiplayer Stage$");
+            return (stage != 0 && WindowId("Multiplayer Games$") == 0) || !game.Running();
+        },
+        600));
+    ASSERT_NE(stage, 0u) << "the staging area never opened\n" << FileText(root / "game.out");
+    const unsigned long fenwolt = WindowId(kFenwoltTitle);
+    ASSERT_NE(fenwolt, 0u);
+    const auto noGreyLeft = [&](const char* name) {
+        Shot shot;
+        size_t grey = 0;
+        const bool clean = WaitFor([&] {
+            const WindowPlace g = PlaceOf(fenwolt), d = PlaceOf(stage);
+            if (!d.viewable || d.frameTop == 0 || !Screenshot(name, shot)) return false;
+            grey = DialogGreyOnTheGame(shot, g, d);
+            return grey < 20;
+        });
+        EXPECT_TRUE(clean) << name << ": " << grey << " pixels of a dialog's grey on the game's window";
+    };
+    noGreyLeft("fenwolt-stage-opened");
+
+    // Dragged across the game and left lower down: each move is looked for until the dialog is
+    // there (a manager may keep a window where it was asked to put it, or near).
+    const WindowPlace g = PlaceOf(fenwolt);
+    const auto drag = [&](int x, int y) {
+        Xdotool({"windowmove", std::to_string(stage), std::to_string(x), std::to_string(y)});
+        WaitFor([&] { return std::abs(PlaceOf(stage).y - y) < 40 && std::abs(PlaceOf(stage).x - x) < 40; }, 5);
+    };
+    for (int x = g.x + g.width - 200; x > g.x - 250; x -= 90) drag(x, g.y + 40);
+    drag(g.x + 40, g.y + g.height / 2);
+    noGreyLeft("fenwolt-stage-moved");
 }

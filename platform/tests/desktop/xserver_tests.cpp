@@ -96,9 +96,10 @@ protected:
             return Screenshot(mode + "-cursor-parked", away) && ParkedOnThePlanet(away, picture);
         })) << mode
             << ": the menu never showed the cursor on the planet";
-        const auto check = [&](const std::string& step) {
+        const auto check = [&](const std::string& step) -> ::testing::AssertionResult {
             int px = 0, py = 0;
-            ASSERT_TRUE(PointerAt(px, py));
+            if (!PointerAt(px, py))
+                return ::testing::AssertionFailure() << mode << ", " << step << ": where the pointer is is unknown";
             // The tip is drawn at the picture pixel under the pointer.
             const int ex = picture.ScreenX(picture.PixelX(px)), ey = picture.ScreenY(picture.PixelY(py));
             Shot here;
@@ -106,15 +107,17 @@ protected:
             int tx = 0, ty = 0;
             // The game draws the cursor where it is at its next frame: pictures are taken until
             // one shows it there.
-            WaitFor([&] {
-                found = Screenshot(mode + "-cursor-" + step, here) && CursorTip(away, here, ex, ey, radius, tx, ty);
-                return found && near(tx, ex) && near(ty, ey);
-            });
-            ASSERT_TRUE(found) << mode << ", " << step << ": no cursor near the pointer at " << px << "," << py;
-            EXPECT_TRUE(near(tx, ex)) << mode << ", " << step << ": tip x " << tx << " for the pointer at " << px << ","
-                                      << py << ", picture pixel at " << ex;
-            EXPECT_TRUE(near(ty, ey)) << mode << ", " << step << ": tip y " << ty << " for the pointer at " << px << ","
-                                      << py << ", picture pixel at " << ey;
+            if (WaitFor([&] {
+                    found = Screenshot(mode + "-cursor-" + step, here) && CursorTip(away, here, ex, ey, radius, tx, ty);
+                    return found && near(tx, ex) && near(ty, ey);
+                }))
+                return ::testing::AssertionSuccess();
+            if (!found)
+                return ::testing::AssertionFailure()
+                    << mode << ", " << step << ": no cursor near the pointer at " << px << "," << py;
+            return ::testing::AssertionFailure()
+                << mode << ", " << step << ": tip at " << tx << "," << ty << " for the pointer at " << px << "," << py
+                << ", picture pixel at " << ex << "," << ey;
         };
         const auto moveTo = [&](int x, int y) { Xdotool({"mousemove", std::to_string(x), std::to_string(y)}); };
         const auto moveBy = [&](double dx, double dy) {
@@ -123,25 +126,25 @@ protected:
         };
         // To points, as a pointer that reports where it is.
         moveTo(picture.ScreenX(40), picture.ScreenY(160));
-        check("to-left");
+        ASSERT_TRUE(check("to-left"));
         moveTo(picture.ScreenX(600), picture.ScreenY(60));
-        check("to-top-right");
+        ASSERT_TRUE(check("to-top-right"));
         // By amounts, as a mouse: the cursor moves as far as the pointer, in picture pixels.
         moveBy(-48, 30);
-        check("by-amount");
+        ASSERT_TRUE(check("by-amount"));
         // Against each edge (the pointer asked to go far beyond it), then back in a little.
         moveTo(0, picture.ScreenY(160));
         moveBy(30, 0);
-        check("from-left-edge");
+        ASSERT_TRUE(check("from-left-edge"));
         moveTo(kScreenW - 1, picture.ScreenY(60));
         moveBy(-30, 0);
-        check("from-right-edge");
+        ASSERT_TRUE(check("from-right-edge"));
         moveTo(picture.ScreenX(600), 0);
         moveBy(0, 30);
-        check("from-top-edge");
+        ASSERT_TRUE(check("from-top-edge"));
         moveTo(picture.ScreenX(250), kScreenH - 1);
         moveBy(0, -20);
-        check("from-bottom-edge");
+        ASSERT_TRUE(check("from-bottom-edge"));
     }
 
     // Moves the real pointer by (dx, dy) screen pixels in steps of at most 12 pixels, as a hand
@@ -178,7 +181,7 @@ protected:
         MovePointer(static_cast<int>(std::lround(456 * scale)), static_cast<int>(std::lround(199 * scale)));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Shot menu, map;
-        EXPECT_TRUE(Screenshot(mode + "-menu", menu));
+        ASSERT_TRUE(Screenshot(mode + "-menu", menu));
         if (hold) {
             Xdotool({"mousedown", "1"});
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -193,26 +196,26 @@ protected:
         // What the person sees changes: most of the picture is the map once it is drawn.
         const size_t area = static_cast<size_t>(640 * scale) * static_cast<size_t>(480 * scale);
         size_t changed = 0;
-        WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             if (!Screenshot(mode + "-map", map)) return false;
             changed = 0;
             for (int y = 0; y < kScreenH; ++y)
                 for (int x = 0; x < kScreenW; ++x) changed += Shot::Difference(map.At(x, y), menu.At(x, y)) > 48;
             return changed > area / 4;
-        });
-        EXPECT_GT(changed, area / 4) << mode;
+        })) << mode
+            << ": " << changed << " pixels changed";
 
         // Another program takes the focus: the game is deactivated and gives the pointer back;
         // focused again, it takes it again.
         {
             OtherClientWindow other(display.Name());
             Xdotool({"windowfocus", "--sync", std::to_string(other.Id())});
-            EXPECT_TRUE(WaitFor([&] { return !PointerGrabbed(display.Name()); })) << mode << ": pointer kept";
-            EXPECT_TRUE(WaitForLog("Release...")) << mode;
+            ASSERT_TRUE(WaitFor([&] { return !PointerGrabbed(display.Name()); })) << mode << ": pointer kept";
+            ASSERT_TRUE(WaitForLog("Release...")) << mode;
             const size_t shown = LogCount("Call NodeScreen::InitSurfaces()");
             Xdotool({"windowfocus", "--sync", FirstLine(Xdotool({"search", "--name", kSkerrowTitle}))});
-            EXPECT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); })) << mode << ": pointer not taken back";
-            EXPECT_TRUE(WaitForLog("Activate...")) << mode;
+            ASSERT_TRUE(WaitFor([&] { return PointerGrabbed(display.Name()); })) << mode << ": pointer not taken back";
+            ASSERT_TRUE(WaitForLog("Activate...")) << mode;
             // Its pictures made again, the game shows the map with no key pressed and the pointer
             // still: not the black "Loading..." picture of the activation, which would stay until
             // some input came.
@@ -227,9 +230,9 @@ protected:
         }
         // Escape, the game reloaded: back to the menu, then out of the game.
         const size_t menus = LogCount("Screen switched to MenuScreen");
-        EXPECT_TRUE(HoldUntil("Escape", [&] { return LogCount("Screen switched to MenuScreen") > menus; })) << mode;
-        EXPECT_TRUE(HoldUntil("Escape", [&] { return !game.Running(); })) << mode;
-        EXPECT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
+        ASSERT_TRUE(HoldUntil("Escape", [&] { return LogCount("Screen switched to MenuScreen") > menus; })) << mode;
+        ASSERT_TRUE(HoldUntil("Escape", [&] { return !game.Running(); })) << mode;
+        ASSERT_EQ(game.Wait(Patience), 0) << FileText(root / "game.out");
     }
 };
 
@@ -238,11 +241,13 @@ protected:
 TEST_F(XServer, PointerReachesAMenuButtonInAScaledWindow)
 {
     StartSkerrow(false);
+    if (HasFatalFailure()) return;
     ClickNewGame("window", false);
 }
 
 TEST_F(XServer, PointerReachesAMenuButtonInFullScreen)
 {
     StartSkerrow(true);
+    if (HasFatalFailure()) return;
     ClickNewGame("fullscreen", true);
 }

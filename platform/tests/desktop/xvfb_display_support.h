@@ -169,14 +169,23 @@ protected:
         return Environment(more);
     }
 
-    // xdotool with its arguments, on the test's display or on `on`; its standard output.
+    // xdotool with its arguments, on the test's display or on `on`; its standard output. An action
+    // that fails (a move, a click, a key, a window command) fails the test: what the test waits
+    // for next would never come. A question may fail as its answer (a search that finds nothing).
     std::string Xdotool(const std::vector<std::string>& args) const { return XdotoolOn(display, args); }
     std::string XdotoolOn(const XvfbDisplay& on, const std::vector<std::string>& args) const
     {
         std::vector<std::string> argv{xdotool};
         argv.insert(argv.end(), args.begin(), args.end());
-        desktop::Run(argv, EnvironmentOn(on), {}, (root / "xdotool.out").string(), Patience);
-        return FileText(root / "xdotool.out");
+        const int code = desktop::Run(argv, EnvironmentOn(on), {}, (root / "xdotool.out").string(), Patience);
+        const std::string out = FileText(root / "xdotool.out");
+        const bool question = !args.empty() && (args[0] == "search" || args[0].rfind("get", 0) == 0);
+        if (code != 0 && !question) {
+            std::string line;
+            for (const std::string& a : args) line += " " + a;
+            ADD_FAILURE() << "xdotool" << line << " failed (" << code << "): " << out;
+        }
+        return out;
     }
 
     // A key combination pressed and let go at once, on whichever window has the focus.
@@ -275,8 +284,9 @@ protected:
 #ifdef FENWOLT_BINARY
     // Fenwolt in a player folder of its own, started in a window (the switch file that keeps it
     // there, or the one that also offers the two-computer game), until its window is shown: at the
-    // 800 x 600 it asks for, unless `fullSize` is false (a screen too small for that).
-    void StartFenwolt(bool fullSize = true, bool twoComputers = false)
+    // 800 x 600 it asks for, unless `fullSize` is false (a screen too small for that). Given a
+    // script, it plays that too, on a fixed clock of 50 ms a frame.
+    void StartFenwolt(bool fullSize = true, bool twoComputers = false, const std::string& script = {})
     {
         const std::filesystem::path data = std::filesystem::path(BUILD_ROOT) / "data" / "fenwolt";
         ASSERT_TRUE(std::filesystem::exists(data / "interface")) << "build the fenwolt-data target first";
@@ -285,7 +295,12 @@ protected:
         std::filesystem::create_directories(folder / "saves");
         FillProgramFolder(data, folder);
         WriteText(folder / "dat" / (twoComputers ? "multi.dat" : "window.dat"), "");
-        game = Start({FENWOLT_BINARY}, DisplayEnvironment(), folder.string(), (root / "game.out").string());
+        std::map<std::string, std::string> scripted;
+        if (!script.empty()) {
+            WriteText(folder / "script.txt", script);
+            scripted = {{"PLATFORM_SCRIPT", "script.txt"}, {"PLATFORM_FIXED_STEP_MS", "50"}};
+        }
+        game = Start({FENWOLT_BINARY}, EnvironmentOn(display, scripted), folder.string(), (root / "game.out").string());
         ASSERT_GT(game.pid, 0);
         ASSERT_TRUE(WaitFor([&] {
             return fullSize ? WindowSized(kFenwoltTitle, 800, 600) : !WindowNamed(kFenwoltTitle).empty();
@@ -298,13 +313,15 @@ protected:
     static constexpr double Patience = 120;
 
     // Looks at `condition` until it holds, for at most `seconds`: a bound for a program that never
-    // gets there, not a time it must keep (the machine may be busy).
+    // gets there, not a time it must keep (the machine may be busy). Once the test has failed it
+    // waits for nothing more: the next assertion on a wait ends the test, instead of each wait
+    // after the failure spending its whole bound.
     template <class Condition>
     static bool WaitFor(Condition condition, double seconds = Patience)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition()) {
-            if (std::chrono::steady_clock::now() >= until) return false;
+            if (::testing::Test::HasFailure() || std::chrono::steady_clock::now() >= until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return true;

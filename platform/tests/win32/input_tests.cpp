@@ -54,13 +54,15 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
 
-    void Button(Uint8 button, bool down, int x, int y)
+    // `clicks`: the presses the desktop counts in a row there (2 for a double-click's second).
+    void Button(Uint8 button, bool down, int x, int y, Uint8 clicks = 1, Uint32 window = 0)
     {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = windowId;
+        e.button.windowID = window ? window : windowId;
         e.button.button = button;
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = clicks;
         e.button.x = x;
         e.button.y = y;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
@@ -501,6 +503,43 @@ TEST_F(Input, WaitingMovesAreCombinedButNotAcrossButtons)
     int dx, dy, wheel;
     PlatformTakeMouseMotion(dx, dy, wheel);
     EXPECT_EQ(dx, 5);
+}
+
+// The desktop counts a double-click: its second press reaches a window whose class asks for
+// double-clicks as one (a third press starts anew), and any other window as a press.
+TEST_F(Input, ADoubleClicksSecondPressIsOneOnlyWhereTheClassAsks)
+{
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = TestWindowProc;
+    wc.lpszClassName = "Platform Test Window With Double Clicks";
+    RegisterClassA(&wc);
+    HWND asks = CreateWindowExA(0, wc.lpszClassName, "double clicks", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(asks, nullptr);
+    const Uint32 asksId = SDL_GetWindowID(PlatformSdlWindow(asks));
+    DrainMessages();
+    Seen().clear();
+    for (Uint8 clicks = 1; clicks <= 3; ++clicks) {
+        for (Uint32 window : {windowId, asksId}) {
+            Button(SDL_BUTTON_LEFT, true, 10, 10, clicks, window);
+            Button(SDL_BUTTON_LEFT, false, 10, 10, clicks, window);
+        }
+    }
+    Button(SDL_BUTTON_RIGHT, true, 10, 10, 2, asksId);
+    DrainMessages();
+    const auto on = [](HWND hwnd, UINT message) {
+        size_t n = 0;
+        for (const SeenMessage& m : SeenOf(message)) n += m.hwnd == hwnd;
+        return n;
+    };
+    EXPECT_EQ(on(hwnd, WM_LBUTTONDOWN), 3u);
+    EXPECT_EQ(on(hwnd, WM_LBUTTONDBLCLK), 0u);
+    EXPECT_EQ(on(asks, WM_LBUTTONDOWN), 2u);
+    EXPECT_EQ(on(asks, WM_LBUTTONDBLCLK), 1u);
+    EXPECT_EQ(on(asks, WM_LBUTTONUP), 3u);
+    EXPECT_EQ(on(asks, WM_RBUTTONDBLCLK), 1u);
+    DestroyWindow(asks);
 }
 
 TEST_F(Input, KeyListenerSeesEveryChangeOnce)
