@@ -75,6 +75,9 @@ bool MatchApp::Open(bool withDevice)
     }
     std::filesystem::create_directories(dir / "dat");
     std::ofstream(dir / "dat" / "window.dat");
+    // A test without a device may have left its application object behind (with its tables as
+    // it left them): the match starts on a new one, as the program does.
+    DestroyTheApp();
     ConstructTheApp();
     open_ = true;
     if (withDevice) {
