@@ -138,6 +138,9 @@ void StartMatch(const MatchOptions& options)
     LoadRequested = 0;
     ConstantTime = 0;
     CheatControl = CheatPass = 0;
+    // The pointer in the middle of the picture, away from the edges that move the camera.
+    MouseX = 400;
+    MouseY = 300;
     SetScreen(ScreenId::Match);
 }
 
