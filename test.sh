@@ -13,7 +13,10 @@ JOBS=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$JOBS"
-ctest --test-dir build -j "$JOBS" --output-on-failure --no-tests=error -LE soak
+ctest --test-dir build -j "$JOBS" --output-on-failure --no-tests=error -LE 'soak|whole'
+# Every test program once more, whole and shuffled, in a pass of its own: a test case and the
+# whole run of its program would meet in the folders that test names.
+ctest --test-dir build -j "$JOBS" --output-on-failure --no-tests=error -L whole
 
 # Every reader of an outside file or network message has a fuzz target; its corpus is
 # replayed here under AddressSanitizer and UndefinedBehaviorSanitizer. Fenwolt's end-to-end run

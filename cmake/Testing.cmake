@@ -51,6 +51,17 @@ function(add_game_test NAME)
     "    ENVIRONMENT \"SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
+  # The same program once more, whole and in a shuffled order (GoogleTest prints the seed; rerun
+  # with --gtest_shuffle --gtest_random_seed=N). Each case above runs in a process of its own,
+  # which hides state one test leaves behind for the next; this run does not. It is labelled
+  # `whole` only, so that `ctest -L <area>` stays the per-case run, and test.sh runs it in a pass
+  # of its own (a case and the whole run of its program would meet in the folders that case
+  # names); its limit is the e2e one, since it adds up every case of the program, and it starts
+  # among the first, as the longest do.
+  add_test(NAME ${NAME}.whole COMMAND ${NAME} --gtest_shuffle)
+  set_tests_properties(${NAME}.whole PROPERTIES LABELS "whole" COST 150 TIMEOUT 3600
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()
 
 # add_fuzz_target(NAME SOURCES a.cpp ... LIBS ... CORPUS dir)

@@ -199,7 +199,10 @@ HRESULT GameApp::Create(HINSTANCE instance)
     // A window shows the desktop's pointer, the arrow and the hand over what takes a click: with
     // neither loaded a windowed game would have no pointer at all.
     PlatformRegisterCursorResource(IDC_GAME_HAND, PlatformCursorShape::Hand);
-    HandCursor = LoadCursorA(Instance, MAKEINTRESOURCEA(IDC_GAME_HAND));
+    // The hand is the program module's own resource, also for an application made without an
+    // instance handle (as the tests make it).
+    const HINSTANCE module = Instance ? Instance : reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr));
+    HandCursor = LoadCursorA(module, MAKEINTRESOURCEA(IDC_GAME_HAND));
     ArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
     SetNormalCursor();
     // What a save killed midway left behind goes before anything of the saves folder is read.

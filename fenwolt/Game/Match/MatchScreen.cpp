@@ -210,6 +210,9 @@ void BuildMatchScreen()
     }
 
     BuildMatchPanels();
+    // The edge the pointer last rested on in a match may be long gone: the match takes where the
+    // pointer is now.
+    UpdateEdgeScroll();
     LoadMatchScene();
     InitPhaseDurations();
 

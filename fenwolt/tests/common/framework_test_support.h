@@ -30,6 +30,9 @@ protected:
         D3D8ResetStandInSettings();
         PlatformRecordMessageBoxes(true);
         dir.Write("dat/window.dat", "");
+        // A test without a device may have left its application object behind (with its tables
+        // as it left them): this one starts from a new one, as the program does.
+        DestroyTheApp();
         ConstructTheApp();
         ASSERT_EQ(TheApp.Create(nullptr), S_OK);
     }

@@ -5,6 +5,7 @@
 #include "fenwolt/Game/FrontEnd/Saves.h"
 #include "fenwolt/Game/FrontEnd/SquadEditor.h"
 #include "fenwolt/Game/FrontEnd/TeamStats.h"
+#include "fenwolt/Game/Match/Hud.h"
 #include "fenwolt/Game/Match/MatchRecords.h"
 #include "fenwolt/Game/Match/Squads.h"
 #include "fenwolt/Game/Screens.h"
@@ -39,6 +40,9 @@ void ResetFrontEndState(uint32_t seed)
     StatsViewCareer = 0;
     ResetFormationTables();
     ResetMatchGlobals();
+    // A saved game carries the panel's place; one applied by an earlier test must not stay.
+    HudPanelX = PANEL_X;
+    HudPanelY = PANEL_Y;
 }
 
 void SetKitNames(std::initializer_list<const char*> names)

@@ -438,6 +438,22 @@ TEST_F(MatchCameraTest, TheEdgeScrollStopsAtThePitchsEdgeAndTheBallKeyBringsTheV
     EXPECT_LT(frames, 600) << "the view went back to the ball";
 }
 
+// The pointer left one match at an edge and moved on other screens, where the match hears nothing
+// of it: the next match begins with the view standing still.
+TEST_F(MatchCameraTest, AMatchBegunAwayFromTheEdgesDoesNotScrollOnFromTheLastOne)
+{
+    StartMatch(MatchOptions{});
+    MouseAt(799, 425);
+    Frame(kStep);
+    MouseX = 400;
+    MouseY = 300;
+    StartMatch(MatchOptions{});
+    ASSERT_EQ(TurnPhase, PHASE_HOME_PLANS);
+    const D3DVECTOR start = WantedCameraTarget;
+    for (int i = 0; i < 100; ++i) Frame(kStep);
+    EXPECT_LT(SpaceDistance(WantedCameraTarget, start), 0.01f) << "the view scrolled with no pointer at an edge";
+}
+
 // Each camera key held down for hundreds of presses, from the default and the beginners' views.
 TEST_F(MatchCameraTest, TheCameraKeysCannotTakeTheCameraOutOfItsBounds)
 {

@@ -75,6 +75,9 @@ bool MatchApp::Open(bool withDevice)
     }
     std::filesystem::create_directories(dir / "dat");
     std::ofstream(dir / "dat" / "window.dat");
+    // A test without a device may have left its application object behind (with its tables as
+    // it left them): the match starts on a new one, as the program does.
+    DestroyTheApp();
     ConstructTheApp();
     open_ = true;
     if (withDevice) {
@@ -135,6 +138,9 @@ void StartMatch(const MatchOptions& options)
     LoadRequested = 0;
     ConstantTime = 0;
     CheatControl = CheatPass = 0;
+    // The pointer in the middle of the picture, away from the edges that move the camera.
+    MouseX = 400;
+    MouseY = 300;
     SetScreen(ScreenId::Match);
 }
 

@@ -446,6 +446,8 @@ public:
         lobby = nullptr;
         Net.peer = nullptr;
         Net.lobbiedApplication = nullptr;
+        // Closed, as the game's own set-up leaves it: the next session's departures are news.
+        Net.closing = false;
         DiscardNetworkMessages();
         Net.playerCount = 0;
     }

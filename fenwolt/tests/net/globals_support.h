@@ -13,6 +13,7 @@
 #include "fenwolt/Game/Match/Hud.h"
 #include "fenwolt/Game/Match/MatchScreen.h"
 #include "fenwolt/Game/ScreenSlots.h"
+#include "fenwolt/Game/Screens.h"
 #include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
 
@@ -55,6 +56,11 @@ inline void Hash(uint64_t& h, const void* p, size_t n)
 inline void ResetNetGlobals()
 {
     ConstructTheApp();
+    // No screen, no pop-up and nothing held: what a message finds decides whether it is applied
+    // now or waits for the match to reach its point.
+    CurrentScreenId = 0;
+    PopupOpen = false;
+    HoldNetworkMessages(false);
     DiscardNetworkMessages();
     Notifications().clear();
     OnNotify() = nullptr;
@@ -65,6 +71,7 @@ inline void ResetNetGlobals()
     for (int32_t& f : FacingArrowModels) f = INSTANCE_NONE;
     ResetChat();
     Net.isHost = 1;
+    Net.closing = false;
     Net.messagePlayer = 0;
     Net.wizard = nullptr;
     Net.stage = nullptr;

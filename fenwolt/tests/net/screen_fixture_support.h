@@ -28,14 +28,14 @@ protected:
         Net.playerCount = 0;
         Net.peer = nullptr;
         Net.opponent = 0;
+        Net.closing = false;
         ResetSquadHandshake();
     }
     void TearDown() override
     {
         HoldNetworkMessages(false);
-        DiscardNetworkMessages();
-        Net.sessionSetUp = 0;
-        NetworkGameActive = false;
+        // The session ends as the game ends it, so that none of its choices reach the next test.
+        CleanupDirectPlay();
         EngineAppTest::TearDown();
     }
 

@@ -103,6 +103,9 @@ inline void StartAt(Screen* first)
     g_currentScreen = nullptr;
     g_screenDepth = 0;
     g_input = InputState{};
+    // The cursor where the program starts it: without a window no pointer moves it, and an earlier
+    // test's would be drawn over what this one looks at.
+    g_cursorX = g_cursorY = 0;
     first->SwitchScreen(0);
 }
 
