@@ -230,30 +230,38 @@ TEST(DDrawSurface, Direct3DDeviceNeedsA3DSurfaceAndKeepsStates)
 
 LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
+// A shown 128 x 96 window of its own class, and the primary surface clipped to it, as a windowed
+// game makes them.
+void OpenWindowedPrimary(const char* className, DDraw& d, HWND* hwnd, LPDIRECTDRAWSURFACE7* primary,
+                         LPDIRECTDRAWCLIPPER* clipper)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    *hwnd = CreateWindowExA(0, className, "t", WS_POPUP, 0, 0, 128, 96, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(*hwnd, SW_SHOW);
+    ASSERT_EQ(d.dd->SetCooperativeLevel(*hwnd, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(d.dd->CreateSurface(&desc, primary, nullptr), DD_OK);
+    ASSERT_EQ(d.dd->CreateClipper(0, clipper, nullptr), DD_OK);
+    ASSERT_EQ((*clipper)->SetHWnd(0, *hwnd), DD_OK);
+    ASSERT_EQ((*primary)->SetClipper(*clipper), DD_OK);
+}
+
 // A game that draws the same frame again (an idle menu) does not have it scaled and shown again;
 // a changed frame is shown, and so is the same frame once the window lost its picture.
 TEST(DDrawPresent, AnUnchangedFrameIsShownAgainOnlyAfterTheWindowLostIt)
 {
     ASSERT_TRUE(PlatformInit());
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = "DDrawPresentTest";
-    RegisterClassA(&wc);
-    HWND hwnd =
-        CreateWindowExA(0, "DDrawPresentTest", "t", WS_POPUP, 0, 0, 128, 96, nullptr, nullptr, nullptr, nullptr);
-    ShowWindow(hwnd, SW_SHOW);
+    HWND hwnd = nullptr;
     DDraw d;
-    ASSERT_EQ(d.dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     LPDIRECTDRAWSURFACE7 primary = nullptr;
-    ASSERT_EQ(d.dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
     LPDIRECTDRAWCLIPPER clipper = nullptr;
-    ASSERT_EQ(d.dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-    ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
-    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenWindowedPrimary("DDrawPresentTest", d, &hwnd, &primary, &clipper));
     LPDIRECTDRAWSURFACE7 back = d.Make(64, 48);
     RECT client;
     GetClientRect(hwnd, &client);
@@ -306,25 +314,11 @@ TEST(DDrawPresent, AnUnchangedFrameIsShownAgainOnlyAfterTheWindowLostIt)
 TEST(DDrawPresent, MemoryRefusedFailsTheSurfaceAndDropsTheFrame)
 {
     ASSERT_TRUE(PlatformInit());
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = "DDrawRefusedTest";
-    RegisterClassA(&wc);
-    HWND hwnd =
-        CreateWindowExA(0, "DDrawRefusedTest", "t", WS_POPUP, 0, 0, 128, 96, nullptr, nullptr, nullptr, nullptr);
-    ShowWindow(hwnd, SW_SHOW);
+    HWND hwnd = nullptr;
     DDraw d;
-    ASSERT_EQ(d.dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     LPDIRECTDRAWSURFACE7 primary = nullptr;
-    ASSERT_EQ(d.dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
     LPDIRECTDRAWCLIPPER clipper = nullptr;
-    ASSERT_EQ(d.dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-    ASSERT_EQ(clipper->SetHWnd(0, hwnd), DD_OK);
-    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenWindowedPrimary("DDrawRefusedTest", d, &hwnd, &primary, &clipper));
     // A picture of 4096 x 4096 needs 64 MiB to be shown.
     LPDIRECTDRAWSURFACE7 back = d.Make(4096, 4096, false, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     ASSERT_NE(back, nullptr);

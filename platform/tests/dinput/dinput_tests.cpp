@@ -247,6 +247,20 @@ void PushKey(SDL_Scancode scancode, bool down)
 }
 
 // Escape and Space as one read of the keyboard shows them ("E", "S", "ES" or "").
+// The system keyboard for `game`, as the games set it up: the keyboard's format, in the
+// foreground and shared, not yet acquired.
+void OpenKeyboard(HWND game, LPDIRECTINPUT7A* di, LPDIRECTINPUTDEVICE7A* keyboard)
+{
+    ASSERT_EQ(
+        DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<LPVOID*>(di), nullptr),
+        DI_OK);
+    ASSERT_EQ(
+        (*di)->CreateDeviceEx(GUID_SysKeyboard, IID_IDirectInputDevice7A, reinterpret_cast<LPVOID*>(keyboard), nullptr),
+        DI_OK);
+    ASSERT_EQ((*keyboard)->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+    ASSERT_EQ((*keyboard)->SetCooperativeLevel(game, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), DI_OK);
+}
+
 std::string ReadKeys(LPDIRECTINPUTDEVICE7A keyboard)
 {
     uint8_t keys[256];
@@ -264,15 +278,8 @@ TEST(DInputDevices, KeysTappedBetweenTwoReadsAreEachSeen)
     SetForegroundWindow(game);
     Pump();
     LPDIRECTINPUT7A di = nullptr;
-    ASSERT_EQ(
-        DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<LPVOID*>(&di), nullptr),
-        DI_OK);
     LPDIRECTINPUTDEVICE7A keyboard = nullptr;
-    ASSERT_EQ(
-        di->CreateDeviceEx(GUID_SysKeyboard, IID_IDirectInputDevice7A, reinterpret_cast<LPVOID*>(&keyboard), nullptr),
-        DI_OK);
-    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
-    ASSERT_EQ(keyboard->SetCooperativeLevel(game, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), DI_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenKeyboard(game, &di, &keyboard));
     // A tap made before the acquire is nobody's; a key held then is held.
     PushKey(SDL_SCANCODE_ESCAPE, true);
     PushKey(SDL_SCANCODE_ESCAPE, false);
@@ -338,15 +345,8 @@ TEST(DInputDevices, KeyChangesBeyondEightBetweenTwoReadsGoInWholeTaps)
     SetForegroundWindow(game);
     Pump();
     LPDIRECTINPUT7A di = nullptr;
-    ASSERT_EQ(
-        DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<LPVOID*>(&di), nullptr),
-        DI_OK);
     LPDIRECTINPUTDEVICE7A keyboard = nullptr;
-    ASSERT_EQ(
-        di->CreateDeviceEx(GUID_SysKeyboard, IID_IDirectInputDevice7A, reinterpret_cast<LPVOID*>(&keyboard), nullptr),
-        DI_OK);
-    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
-    ASSERT_EQ(keyboard->SetCooperativeLevel(game, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), DI_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenKeyboard(game, &di, &keyboard));
     ASSERT_EQ(keyboard->Acquire(), DI_OK);
     auto reads = [&](int n) {
         std::string shown;
