@@ -478,13 +478,7 @@ TEST(ClearViewPicture, NoBoardCoversTheLowerQuarterAtTheBottomEdge)
     MatchApp app;
     if (!app.Open(true)) SKIP_WITHOUT("a GL device") << app.error;
     const float step = 0.04f;
-    auto grab = [](std::vector<uint8_t>& rgb) {
-        TheApp.RenderFrame();
-        int width = 0, height = 0;
-        const bool read = ReadFrame(TheApp.Device, width, height, rgb);
-        TheApp.Device->Present(nullptr, nullptr, nullptr, nullptr);
-        return read && width == 800 && height == 600;
-    };
+    auto grab = DrawAndReadFrame;
     auto keep = [](const std::string& name, const std::vector<uint8_t>& rgb) {
         PlatformWriteRgbPng((std::filesystem::path(BUILD_ROOT) / ("clear_view_" + name + ".png")).string(), 800, 600,
                             rgb);

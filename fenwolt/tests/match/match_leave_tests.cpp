@@ -334,13 +334,7 @@ TEST_F(MatchLeaveTest, ADepartureNoticeInAOneComputerMatchChangesNothing)
 // The rows of the picture the sprites' ink lies in: those that change when they are hidden.
 std::vector<bool> InkRows(std::initializer_list<unsigned> handles)
 {
-    auto grab = [](std::vector<uint8_t>& rgb) {
-        TheApp.RenderFrame();
-        int width = 0, height = 0;
-        const bool read = ReadFrame(TheApp.Device, width, height, rgb);
-        TheApp.Device->Present(nullptr, nullptr, nullptr, nullptr);
-        return read && width == 800 && height == 600;
-    };
+    auto grab = DrawAndReadFrame;
     std::vector<uint8_t> shown, hidden;
     std::vector<bool> rows(600, false);
     if (!grab(shown)) return rows;

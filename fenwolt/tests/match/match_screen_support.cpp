@@ -11,6 +11,7 @@
 #include "fenwolt/Game/Match/Previews.h"
 #include "fenwolt/Game/Match/Rules.h"
 #include "fenwolt/Game/Match/Squads.h"
+#include "platform/tests/support/headless_device.h"
 #include "fenwolt/Game/Match/TurnEngine.h"
 #include "fenwolt/Game/Network/NetState.h"
 #include "fenwolt/Game/ScreenSlots.h"
@@ -147,6 +148,15 @@ void StartMatch(const MatchOptions& options)
 void Frame(float seconds)
 {
     if (ScreenUpdateHandler) ScreenUpdateHandler(seconds);
+}
+
+bool DrawAndReadFrame(std::vector<uint8_t>& rgb)
+{
+    TheApp.RenderFrame();
+    int width = 0, height = 0;
+    const bool read = ReadFrame(TheApp.Device, width, height, rgb);
+    TheApp.Device->Present(nullptr, nullptr, nullptr, nullptr);
+    return read && width == 800 && height == 600;
 }
 
 void Select(int32_t player)

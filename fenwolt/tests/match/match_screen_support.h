@@ -60,6 +60,9 @@ void StartMatch(const MatchOptions& options);
 
 // One frame of the match screen's update handler.
 void Frame(float seconds);
+// One frame of the game drawn, read back as 800 x 600 RGB rows and presented; false when the
+// picture could not be read.
+bool DrawAndReadFrame(std::vector<uint8_t>& rgb);
 
 // --- Orders, as the click handlers give them ----------------------------------------------------
 void Select(int32_t player);

@@ -400,11 +400,7 @@ TEST(PreviewPicture, DotsNearALowEyeLookAsTheDotsItLooksAt)
     CameraTarget = WantedCameraTarget = D3DVECTOR{30.f, 0.f, 20.f};
     auto grab = [](std::vector<uint8_t>& rgb) {
         ForceSceneRebuild();
-        TheApp.RenderFrame();
-        int width = 0, height = 0;
-        const bool read = ReadFrame(TheApp.Device, width, height, rgb);
-        TheApp.Device->Present(nullptr, nullptr, nullptr, nullptr);
-        return read && width == 800 && height == 600;
+        return DrawAndReadFrame(rgb);
     };
     auto showOnly = [](int32_t dot) {
         for (int32_t i = 0; i < PATH_DOTS; ++i) SetInstanceVisible(PathDotModels[2][i], i == dot);

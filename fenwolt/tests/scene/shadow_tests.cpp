@@ -64,6 +64,12 @@ protected:
             m.ShadowScale = 1.f;
             m.Position = D3DVECTOR{0.f, 0.f, 0.f};
         }
+        // The pass reads these from the program; a later test in the same run finds them as
+        // the program left them, not as this one did.
+        savedOption = ShadowOption;
+        savedTexture = ShadowTextureMesh;
+        savedHeight = LastShadowCameraHeight;
+        savedBlend = BlendModeCache;
         ShadowOption = 2;
         ShadowTextureMesh = MESH_NONE;
         LastShadowCameraHeight = 0.f;
@@ -84,6 +90,10 @@ protected:
         delete box;
         FreeShadowScratch();
         FreeAllAnimations();
+        ShadowOption = savedOption;
+        ShadowTextureMesh = savedTexture;
+        LastShadowCameraHeight = savedHeight;
+        BlendModeCache = savedBlend;
         SceneDeviceTest::TearDown();
     }
     // The flattened vertices now in an instance's shadow buffer.
@@ -126,6 +136,8 @@ protected:
     }
     std::vector<XFileMesh*> meshes;
     XFileMesh* box = nullptr;
+    int32_t savedOption = 2, savedTexture = MESH_NONE, savedBlend = BLEND_OPAQUE;
+    float savedHeight = 0.f;
     ModelInstance instances[4];
     ShadowPassContext context;
     int32_t drawCalls = 0, triangles = 0, currentBlend = 0;
