@@ -422,7 +422,10 @@ int Bitmap::ResampleFrom(const Bitmap& source)
         uint32_t r, g, b, n;
     };
     Sum* sums = new (std::nothrow) Sum[count]();
-    if (!sums) return 0;
+    if (!sums) {
+        fault = RESOURCE_NO_MEMORY;
+        return 0;
+    }
     const float ratioX = static_cast<float>(width) / static_cast<float>(source.width);
     const float ratioY = static_cast<float>(height) / static_cast<float>(source.height);
     float fy = 0.0f;

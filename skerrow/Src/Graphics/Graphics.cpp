@@ -396,12 +396,16 @@ int LoadSurfaceFromFile(const char* path, LPDIRECTDRAWSURFACE7* out, int inSyste
     Bitmap image;
     if (!image.Load(path)) {
         LogMessage("Can't load file '%s'\n", path ? path : "(null)");
+        // Every picture the game loads is one it draws: without the memory for it the game would
+        // go on with holes in its screens, so it ends plainly instead (WinMain says why).
+        if (image.fault == RESOURCE_NO_MEMORY) throw std::bad_alloc();
         return 0;
     }
     if (image.width & 1) LogMessage("Warning dwSizeX even\n");
     Bitmap converted;
     if (!converted.Create(image.width, image.height, 16) || !converted.ResampleFrom(image)) {
         LogMessage("Can't load file '%s'\n", path);
+        if (converted.fault == RESOURCE_NO_MEMORY) throw std::bad_alloc();
         return 0;
     }
     LPDIRECTDRAWSURFACE7 surface = nullptr;

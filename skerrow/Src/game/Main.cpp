@@ -94,9 +94,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
     if (!CheckSingleInstance("Ombrelit.exe running")) return 0;
     OpenLog();
-    // The loaders refuse what they have no memory for where the game can go on without it; what
-    // is left (the tables, the screens' pictures, a level's grid) cannot be done without, and a
-    // refusal there ends the game plainly instead of aborting it.
+    // The loaders refuse what they have no memory for where the game can go on without it (a
+    // sound, the music); what is left (the tables, every picture and the font, a level's grid)
+    // cannot be done without, and a refusal there ends the game plainly instead of aborting it.
     try {
         return RunGame(instance, showCommand);
     } catch (const std::bad_alloc&) {

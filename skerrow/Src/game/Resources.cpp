@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "skerrow/Src/FileSystem.h"
@@ -318,8 +319,8 @@ int LoadResources()
 {
     if (!g_sprites) g_sprites = new GameSprites;
     GameSprites& g = *g_sprites;
-    g.fonts[0].Load("LCDN.ttf");
-    g.fonts[1].Load("LCDN.ttf");
+    for (TrueTypeFont& font : g.fonts)
+        if (!font.Load("LCDN.ttf") && font.fault == RESOURCE_NO_MEMORY) throw std::bad_alloc();
     ShowLoadingMessage();
     LoadSheets();
     char name[64];

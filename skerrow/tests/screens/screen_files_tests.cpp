@@ -370,6 +370,24 @@ TEST_F(Files, AStartWithoutMemoryForTheDataSetSaysSo)
     EXPECT_EQ(CheckDataSet(&message), 1);
 }
 
+// Pictures and the font that cannot be had for want of memory after the start's check (as
+// under `ulimit -v`, where the check reads one file at a time and the game then holds them all)
+// end the game plainly, through WinMain's out-of-memory box: they are not taken as absent files,
+// which left a game running with holes in every screen. With the memory back all loads again.
+TEST_F(Files, PicturesAndTheFontRefusedTheirMemoryEndTheGame)
+{
+    long refused = 0;
+    EXPECT_FALSE(RunsWithoutMemory([] { LoadGameSprites(); }, &refused, 64 * 1024)) << "the pictures";
+    EXPECT_GT(refused, 0);
+    EXPECT_FALSE(RunsWithoutMemory([] { LoadResources(); }, &refused, 64 * 1024)) << "the font";
+    EXPECT_GT(refused, 0);
+    LoadResources();
+    ASSERT_TRUE(g_sprites);
+    EXPECT_TRUE(g_sprites->fonts[0].IsLoaded());
+    EXPECT_TRUE(g_sprites->ship.IsLoaded());
+    EXPECT_TRUE(g_sprites->blocks.IsLoaded());
+}
+
 // The program ended from outside (kill, Ctrl+C, the terminal closing) ends as QUIT does: the
 // options the player chose are kept, on the options screen itself, after leaving it, and under a
 // level (F10); the saves and hiscores are as they were. A link planted at the settings'
