@@ -222,6 +222,13 @@ const char* AppFramework::ErrorMessage(HRESULT code)
     }
 }
 
+void AppFramework::TellFatal(const char* title, HRESULT code)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), "%s\n\nThis sample will now exit.", ErrorMessage(code));
+    MessageBoxA(nullptr, text, title, MB_ICONERROR | MB_OK);
+}
+
 HRESULT AppFramework::ShowError(HRESULT code, uint32_t kind)
 {
     char text[512];
@@ -229,8 +236,7 @@ HRESULT AppFramework::ShowError(HRESULT code, uint32_t kind)
     // The box may be answered by nobody (a scripted run): the debugger hears of it as well.
     DebugTrace("%s: %s\n", WindowTitle ? WindowTitle : "", text);
     if (kind == MSGERR_FATAL) {
-        std::strncat(text, "\n\nThis sample will now exit.", sizeof(text) - std::strlen(text) - 1);
-        MessageBoxA(nullptr, text, WindowTitle, MB_ICONERROR | MB_OK);
+        TellFatal(WindowTitle, code);
         if (MainWindow && IsWindow(MainWindow)) SendMessageA(MainWindow, WM_CLOSE, 0, 0);
     } else if (kind == MSGERR_REFERENCE) {
         std::strncat(text,

@@ -146,6 +146,9 @@ public:
     void ReleaseDevice();
     // The message text ShowError uses for a code (kind suffix not included).
     static const char* ErrorMessage(HRESULT code);
+    // ShowError's fatal box alone, closing nothing: for a failure that leaves the application in
+    // no state to close itself.
+    static void TellFatal(const char* title, HRESULT code);
 
     // True once WM_CLOSE has released the device and the game's objects.
     bool IsShutDown() const { return shutDown_; }

@@ -54,7 +54,22 @@ void Present(Dialog* d)
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target) return;
     Canvas cv;
-    RenderClient(d, cv);
+    // A dialog that cannot be drawn for want of memory could never be answered: a modal one ends
+    // as one that could not be made (-1, and a message box goes to the core's own), a modeless
+    // one waits for a frame with the memory.
+    const bool drawn = RunOrRefuse(
+        [&] {
+            RenderClient(d, cv);
+            return true;
+        },
+        [&](const char* why) {
+            PlatformTrace("dialogs: \"%s\" not drawn (%s)", d->title.c_str(), why);
+            return false;
+        });
+    if (!drawn) {
+        if (d->modal) EndDialog(d->hwnd, -1);
+        return;
+    }
     SDL_Surface* source =
         SDL_CreateRGBSurfaceWithFormatFrom(cv.rgb.data(), cv.w, cv.h, 24, cv.w * 3, SDL_PIXELFORMAT_RGB24);
     if (!source) return;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -122,8 +123,12 @@ bool DecodeJpegFile(const char* file, DecodedPicture& out)
     JPEG_CORE_PROPERTIES props{};
     if (ijlInit(&props) != IJL_OK) return false;
     props.JPGFile = file;
-    if (ijlRead(&props, IJL_JFILE_READPARAMS) != IJL_OK) {
+    // The decoder without memory is the program without it, as for the buffers below: that ends
+    // the game with its out-of-memory box (WinMain), not as a damaged file.
+    IJLERR read = ijlRead(&props, IJL_JFILE_READPARAMS);
+    if (read != IJL_OK) {
         ijlFree(&props);
+        if (read == IJL_MEMORY_ERROR) throw std::bad_alloc();
         return false;
     }
     const DWORD w = props.JPGWidth, h = props.JPGHeight;
@@ -142,8 +147,10 @@ bool DecodeJpegFile(const char* file, DecodedPicture& out)
     props.DIBPadBytes = 0;
     props.DIBBytes = bgr.data();
     props.JPGColor = props.JPGChannels == 1 ? IJL_G : IJL_YCBCR;
-    if (ijlRead(&props, IJL_JFILE_READWHOLEIMAGE) != IJL_OK) {
+    read = ijlRead(&props, IJL_JFILE_READWHOLEIMAGE);
+    if (read != IJL_OK) {
         ijlFree(&props);
+        if (read == IJL_MEMORY_ERROR) throw std::bad_alloc();
         return false;
     }
     ijlFree(&props);

@@ -48,9 +48,10 @@ protected:
 
     // Runs the program, over a script when one is given; its exit status, and what it wrote to
     // its standard streams in `log`.
-    int Run(const std::string& script)
+    int Run(const std::string& script, const std::vector<std::string>& more = {})
     {
         std::vector<std::string> variables = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+        variables.insert(variables.end(), more.begin(), more.end());
         int code;
         if (script.empty()) {
             // Without a script the program runs as a player's would, which these runs expect to
@@ -242,6 +243,31 @@ TEST_F(PlayerFilesEndToEnd, AMissingOrCutFileOfTheDataSetIsNamedAndTheProgramFai
     fs::create_directories(dir / "wav");
     EXPECT_EQ(Run(std::string(kToStartMenu) + "640 screenshot start.png\n650 quit\n"), 0) << log;
     EXPECT_TRUE(fs::exists(dir / "start.png")) << log;
+}
+
+// Memory refused where the program cannot go on without it, as under `ulimit -v`: the program
+// says so in its box and ends with a failure, instead of aborting on an exception nobody caught
+// or telling of a damaged data set. The program's own allocations from a size up are refused once
+// it has had some: in the check of the data set (its picture decoder), in making the device's
+// textures, in the intro's pictures after the check, and with the message box itself refused
+// the memory to be drawn.
+TEST_F(PlayerFilesEndToEnd, MemoryRefusedEndsTheProgramWithItsBox)
+{
+    const struct {
+        const char* from;
+        const char* after;
+    } cases[] = {{"65536", "0"},    {"65536", "15"},   {"65536", "40"},
+                 {"1000000", "10"}, {"1000000", "25"}, {"1000000", "30"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("allocations of ") + c.from + " bytes and more refused after " + c.after);
+        EXPECT_EQ(Run("",
+                      {"LD_PRELOAD=" REFUSED_ALLOCATIONS_PRELOAD, std::string("REFUSED_ALLOCATIONS_FROM=") + c.from,
+                       std::string("REFUSED_ALLOCATIONS_AFTER=") + c.after}),
+                  1)
+            << log;
+        EXPECT_NE(log.find("[message box] Dorvanix: Quillane: Not enough memory."), std::string::npos) << log;
+        EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
+    }
 }
 
 // Under a file-size limit (a quota, a shell's `ulimit -f`) the program lives on. Above the
