@@ -29,7 +29,9 @@ protected:
     void DeviceDialogClosedWith(const std::string& key, const std::string& shot)
     {
         ASSERT_TRUE(HoldUntil("ctrl+F2", [&] { return DialogOpen(); })) << "Ctrl+F2 opened no dialog";
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        // Keys and clicks go to the dialog once it has the keyboard; on a busy machine the window
+        // may be shown well before that.
+        ASSERT_TRUE(WaitFor([&] { return HasFocus("^Select Device$"); })) << "the dialog never had the keyboard";
         Shot picture;
         ASSERT_TRUE(Screenshot("fenwolt-dialog-" + shot, picture));
         // From the dialog the keyboard goes straight back to the game: keys typed as the dialog

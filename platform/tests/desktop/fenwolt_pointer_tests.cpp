@@ -74,6 +74,17 @@ protected:
         }
         return gold >= 30;
     }
+    // The intro: its falling blocks of wood, brown where the rest of the picture is black.
+    bool IntroShown(const Shot& s) const
+    {
+        int wood = 0;
+        for (int y = 4; y < 600; y += 8)
+            for (int x = 4; x < 800; x += 8) {
+                const uint8_t* p = At(s, x, y);
+                wood += p[0] > 90 && p[0] > p[1] + 15 && p[1] > p[2] + 15;
+            }
+        return wood >= 5;
+    }
     // The title: the pitch under its stadium, green once it has faded in half way, and no band.
     bool TitleShown(const Shot& s) const
     {
@@ -139,6 +150,9 @@ protected:
         StartFenwolt();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(FindGamePicture());
+        // A click made before the intro was drawn is not the intro's (nor any screen's): on a busy
+        // machine the window may be up well before its first picture.
+        ASSERT_TRUE(WaitUntilShown("intro", [&](const Shot& s) { return IntroShown(s); }));
         ClickAt(400, 300);
         ASSERT_TRUE(WaitUntilShown("title", [&](const Shot& s) { return TitleShown(s); }));
     }
