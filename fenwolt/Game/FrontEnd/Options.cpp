@@ -331,7 +331,10 @@ void OptionsMessageHandler(int32_t message)
     }
     if (message != WM_LBUTTONDOWN) return;
     switch (TheApp.HitTestSprites()) {
-    case OPT_BAR: PressSlider(OPT_KNOB, 195.f); return;
+    // The knob stands 26 pixels high over a bar of 8 and is what a player reaches for: a press on
+    // it is a press on the bar.
+    case OPT_BAR:
+    case OPT_KNOB: PressSlider(OPT_KNOB, 195.f); return;
     case OPT_MUSIC:
         ToggleMusic();
         ShowSwitchTexts();
@@ -406,7 +409,8 @@ void GameOptionsMessageHandler(int32_t message)
     }
     if (message != WM_LBUTTONDOWN) return;
     switch (TheApp.HitTestSprites()) {
-    case GOPT_BAR: PressSlider(GOPT_KNOB, 145.f); return;
+    case GOPT_BAR:
+    case GOPT_KNOB: PressSlider(GOPT_KNOB, 145.f); return;
     case GOPT_MUSIC: ToggleMusic(); break;
     case GOPT_EFFECTS: Options.effectsOn = Flipped(Options.effectsOn); break;
     case GOPT_CROWD:

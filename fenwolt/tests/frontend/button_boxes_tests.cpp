@@ -5,6 +5,7 @@
 // too, the click may be that one's.
 #include "fenwolt/Game/Engine/Sprites.h"
 #include "fenwolt/Game/FrontEnd/ConfirmBox.h"
+#include "fenwolt/Game/FrontEnd/Options.h"
 #include "fenwolt/Game/FrontEnd/StartMenu.h"
 #include "fenwolt/Game/GameApp.h"
 #include "fenwolt/Game/Screens.h"
@@ -236,4 +237,45 @@ TEST_F(ButtonBoxes, EveryButtonTakesClicksWhereverItIsDrawn)
          {}},
     };
     for (const FrontEndScreen& screen : screens) Walk(screen);
+}
+
+// The volume slider's knob (11 x 26) stands over its bar (168 x 8), on the options screen and in
+// the match's: a press anywhere on the knob moves the knob there, as a press on the bar does.
+TEST_F(ButtonBoxes, APressOnTheVolumeKnobMovesItAsOnTheBar)
+{
+    ResetFrontEndState();
+    const struct {
+        const char* name;
+        void (*show)();
+        int knobTop;
+    } sliders[] = {
+        {"options", [] { Screen(ScreenId::Options); }, 195},
+        {"in-match options",
+         [] {
+             Screen(ScreenId::StartMenu);
+             OpenPopupScreen(ScreenId::GameOptions);
+         },
+         145},
+    };
+    for (const auto& slider : sliders) {
+        SCOPED_TRACE(slider.name);
+        Options.volume = 50;
+        slider.show();
+        // Volume 50 puts the knob's left edge at x 480: its top row, then its bottom row a
+        // little to the right (volume 51).
+        Click(480, slider.knobTop);
+        EXPECT_EQ(Options.volume, 50);
+        Click(483, slider.knobTop + 25);
+        EXPECT_EQ(Options.volume, 51);
+        // Past the bar's right end, on the knob standing at full volume.
+        Options.volume = 100;
+        slider.show();
+        Click(568, slider.knobTop + 2);
+        EXPECT_EQ(Options.volume, 100);
+        // The knob at silence, its bottom row.
+        Options.volume = 0;
+        slider.show();
+        Click(405, slider.knobTop + 25);
+        EXPECT_EQ(Options.volume, 3);
+    }
 }
