@@ -75,9 +75,9 @@ void ShowTurnBanner()
     // The End Turn caption names its button whenever the button is offered.
     SetSpriteText(SPRITE_CAPTION_END_TURN, "End Turn");
     RightAlignSpriteOn(SPRITE_CAPTION_END_TURN, END_TURN_RIGHT_X);
-    // Once the match is over nobody is to move: the referee banner says so, the turn lines are
-    // blank.
-    if (MatchStopState == STOP_FULL_TIME) {
+    // Once the match is over, or stands because the other computer has left, nobody is to move:
+    // the referee banner or the departure message says so, the turn lines are blank.
+    if (MatchStopState == STOP_FULL_TIME || OtherComputerLeft) {
         SetSpriteText(SPRITE_TURN_BANNER, " ");
         SetSpriteText(SPRITE_TURN_DETAIL, " ");
         return;

@@ -229,6 +229,7 @@ void StrandAfterDeparture()
     SetNormalCursor();
     for (unsigned h : {SPRITE_CHAT_IN, SPRITE_CHAT_SEND, SPRITE_CHAT_LINE}) HideSprite(h);
     ShowSpriteInactive(SPRITE_DISCONNECTED);
+    ShowTurnBanner();
     EnableButtonPair(SPRITE_CAPTION_END_TURN, false);
     EnableButtonPair(SPRITE_CAPTION_PASS, false);
     EnableButtonPair(SPRITE_CAPTION_SUBSTITUTE, false);

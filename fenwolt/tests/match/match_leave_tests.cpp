@@ -7,6 +7,7 @@
 #include "fenwolt/Game/FrontEnd/ConfirmBox.h"
 #include "fenwolt/Game/FrontEnd/TextEntry.h"
 #include "fenwolt/Game/GameApp.h"
+#include "fenwolt/Game/Match/Banners.h"
 #include "fenwolt/Game/Match/Hud.h"
 #include "fenwolt/Game/Match/MatchScreen.h"
 #include "fenwolt/Game/Match/Rules.h"
@@ -138,6 +139,9 @@ protected:
              {SPRITE_BUTTON_END_TURN, SPRITE_CAPTION_END_TURN, SPRITE_BUTTON_PASS, SPRITE_CAPTION_PASS,
               SPRITE_BUTTON_SUBSTITUTE, SPRITE_CAPTION_SUBSTITUTE, SPRITE_CHAT_IN, SPRITE_CHAT_SEND, SPRITE_CHAT_LINE})
             EXPECT_FALSE(Shown(h)) << "sprite " << h;
+        // Nobody is to move in a match that stands: the turn lines say nothing.
+        EXPECT_STREQ(SpriteAt(SPRITE_TURN_BANNER)->Text, " ");
+        EXPECT_STREQ(SpriteAt(SPRITE_TURN_DETAIL)->Text, " ");
     }
 
     MatchApp app;
@@ -363,9 +367,7 @@ TEST_F(MatchLeaveTest, TheDepartureMessageStandsClearOfTheScoreLineAndTheBanners
     const struct {
         const char* name;
         std::vector<bool> rows;
-    } others[] = {{"the score line", InkRows({10, 11, 20, 21})},
-                  {"the turn banner", InkRows({32, 33})},
-                  {"the referee banner", InkRows({34})}};
+    } others[] = {{"the score line", InkRows({10, 11, 20, 21})}, {"the referee banner", InkRows({34})}};
     for (const auto& other : others) {
         ASSERT_GT(std::count(other.rows.begin(), other.rows.end(), true), 5) << other.name << " is not drawn";
         for (int y = 0; y < 600; ++y) {
