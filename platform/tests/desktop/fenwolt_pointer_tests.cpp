@@ -144,10 +144,13 @@ protected:
         return PointerShown(where, image);
     }
 
-    // The game up to its title: one click on the intro's falling blocks.
+    // The game up to its title: one click on the intro's falling blocks. The title stands ten
+    // seconds of the game's clock and then gives way to the start menu by itself; the clock counts
+    // frames here, so that on a busy machine the title stands as many frames as on a quiet one
+    // instead of passing between two looks at the screen.
     void ToTheTitle()
     {
-        StartFenwolt();
+        StartFenwolt(true, false, {}, {{"PLATFORM_FIXED_STEP_MS", "20"}});
         if (HasFatalFailure()) return;
         ASSERT_TRUE(FindGamePicture());
         // A click made before the intro was drawn is not the intro's (nor any screen's): on a busy
