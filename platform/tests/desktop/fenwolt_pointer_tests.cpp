@@ -6,6 +6,8 @@
 // maximised. Screenshots of the root window are kept in <build>/desktop-shots.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 
 #include "openbox_desktop_support.h"
@@ -144,31 +146,48 @@ protected:
         return PointerShown(where, image);
     }
 
-    // The game up to its title: one click on the intro's falling blocks. The title stands ten
-    // seconds of the game's clock and then gives way to the start menu by itself; the clock counts
-    // frames here, so that on a busy machine the title stands as many frames as on a quiet one
-    // instead of passing between two looks at the screen.
-    void ToTheTitle()
+    // The game up to its intro, drawn: a click made before the intro was drawn is not the intro's
+    // (nor any screen's), and on a busy machine the window may be up well before its picture.
+    void ToTheIntro()
     {
-        StartFenwolt(true, false, {}, {{"PLATFORM_FIXED_STEP_MS", "20"}});
+        StartFenwolt();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(FindGamePicture());
-        // A click made before the intro was drawn is not the intro's (nor any screen's): on a busy
-        // machine the window may be up well before its first picture.
         ASSERT_TRUE(WaitUntilShown("intro", [&](const Shot& s) { return IntroShown(s); }));
-        ClickAt(400, 300);
-        ASSERT_TRUE(WaitUntilShown("title", [&](const Shot& s) { return TitleShown(s); }));
     }
+
+    // The game up to its title, one click on the intro's falling blocks, and held still there
+    // (stopped) until `GoOn`. The title gives way to the start menu by itself after ten seconds
+    // of the game's clock: the game is held while each look is taken and judged, so that on a
+    // busy machine it cannot pass between two looks, and while the test gets ready to act on it.
+    void ToTheTitleHeld()
+    {
+        ToTheIntro();
+        if (HasFatalFailure()) return;
+        ClickAt(400, 300);
+        Shot shot;
+        const bool seen = WaitFor([&] {
+            kill(game.pid, SIGSTOP);
+            if (Screenshot("title", shot) && TitleShown(shot)) return true;
+            kill(game.pid, SIGCONT);
+            return false;
+        });
+        ASSERT_TRUE(seen) << "the game never showed the title (see " << shots << ")";
+    }
+    void GoOn() { kill(game.pid, SIGCONT); }
 
     // Two clicks 90 ms apart on the title, where the start menu will show a button: the first
     // leaves the title, the start menu follows, and the second was made before the person could
     // have seen it.
     void DoubleClickOnTheTitle(double px, double py)
     {
-        ToTheTitle();
+        ToTheTitleHeld();
         if (HasFatalFailure()) return;
         PointerTo(px, py);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // The game goes on just before the clicks, with most of the title's time still before it,
+        // so that it may draw the start menu between them as a quick machine does.
+        GoOn();
         Xdotool({"click", "--repeat", "2", "--delay", "90", "1"});
         ASSERT_TRUE(WaitUntilShown("start-menu-after-double-click", [&](const Shot& s) { return StartMenuShown(s); }))
             << "the double-click on the title did more than open the start menu";
@@ -292,10 +311,16 @@ TEST_F(FenwoltOnTheDesktop, ADoubleClickOnTheTitleWhereStartWillStandStaysOnTheS
 // in its lower left corner in the window, in its upper right one maximised.
 TEST_F(FenwoltOnTheDesktop, StartTakesAClickAnywhereInItsBoxInAWindowAndMaximised)
 {
-    ToTheTitle();
+    // Past the intro and the title (clicked away, unless it went by itself first).
+    ToTheIntro();
     if (HasFatalFailure()) return;
-    ClickAt(400, 450);
-    ASSERT_TRUE(WaitUntilShown("start-menu", [&](const Shot& s) { return StartMenuShown(s); }));
+    ClickAt(400, 300);
+    Shot shot;
+    ASSERT_TRUE(WaitFor([&] {
+        if (!Screenshot("start-menu", shot)) return false;
+        if (TitleShown(shot)) ClickAt(400, 450);
+        return StartMenuShown(shot);
+    })) << "the start menu never came";
     ClickAt(kStartBoxLowerLeftX, kStartBoxLowerLeftY);
     ASSERT_TRUE(WaitUntilShown("game-type-from-box", [&](const Shot& s) { return GameTypeShown(s); }))
         << "a click in START's box, left of and below the word, did not reach START";
