@@ -146,35 +146,45 @@ protected:
         return PointerShown(where, image);
     }
 
-    // The game up to its intro, drawn: a click made before the intro was drawn is not the intro's
-    // (nor any screen's), and on a busy machine the window may be up well before its picture.
-    void ToTheIntro()
+    // Looks at the game until it shows `name`, holding it still (stopped) while each look is taken
+    // and judged, and leaves it held once it was seen, until `GoOn`. The intro and the title each
+    // give way to the next screen by themselves after some seconds of the game's clock: on a busy
+    // machine, where looks come seconds apart, either could otherwise pass between two looks, or
+    // while the test moves the pointer to act on it.
+    template <class Shown>
+    ::testing::AssertionResult SeenAndHeld(const std::string& name, Shown shown)
+    {
+        Shot shot;
+        if (WaitFor([&] {
+                kill(game.pid, SIGSTOP);
+                if (Screenshot(name, shot) && shown(shot)) return true;
+                kill(game.pid, SIGCONT);
+                return false;
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the game never showed " << name << " (see " << shots << ")";
+    }
+    void GoOn() { kill(game.pid, SIGCONT); }
+
+    // The game up to its intro, drawn (a click made before it was drawn is no screen's), and one
+    // click on its falling blocks, made while the game is held and taken once it goes on.
+    void ClickTheIntro()
     {
         StartFenwolt();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(FindGamePicture());
-        ASSERT_TRUE(WaitUntilShown("intro", [&](const Shot& s) { return IntroShown(s); }));
+        ASSERT_TRUE(SeenAndHeld("intro", [&](const Shot& s) { return IntroShown(s); }));
+        ClickAt(400, 300);
+        GoOn();
     }
 
-    // The game up to its title, one click on the intro's falling blocks, and held still there
-    // (stopped) until `GoOn`. The title gives way to the start menu by itself after ten seconds
-    // of the game's clock: the game is held while each look is taken and judged, so that on a
-    // busy machine it cannot pass between two looks, and while the test gets ready to act on it.
+    // The game up to its title, held there.
     void ToTheTitleHeld()
     {
-        ToTheIntro();
+        ClickTheIntro();
         if (HasFatalFailure()) return;
-        ClickAt(400, 300);
-        Shot shot;
-        const bool seen = WaitFor([&] {
-            kill(game.pid, SIGSTOP);
-            if (Screenshot("title", shot) && TitleShown(shot)) return true;
-            kill(game.pid, SIGCONT);
-            return false;
-        });
-        ASSERT_TRUE(seen) << "the game never showed the title (see " << shots << ")";
+        ASSERT_TRUE(SeenAndHeld("title", [&](const Shot& s) { return TitleShown(s); }));
     }
-    void GoOn() { kill(game.pid, SIGCONT); }
 
     // Two clicks 90 ms apart on the title, where the start menu will show a button: the first
     // leaves the title, the start menu follows, and the second was made before the person could
@@ -312,9 +322,8 @@ TEST_F(FenwoltOnTheDesktop, ADoubleClickOnTheTitleWhereStartWillStandStaysOnTheS
 TEST_F(FenwoltOnTheDesktop, StartTakesAClickAnywhereInItsBoxInAWindowAndMaximised)
 {
     // Past the intro and the title (clicked away, unless it went by itself first).
-    ToTheIntro();
+    ClickTheIntro();
     if (HasFatalFailure()) return;
-    ClickAt(400, 300);
     Shot shot;
     ASSERT_TRUE(WaitFor([&] {
         if (!Screenshot("start-menu", shot)) return false;
