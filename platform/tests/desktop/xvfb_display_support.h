@@ -92,7 +92,10 @@ public:
         int fds[2];
         if (pipe(fds) != 0) return false;
         server_ = desktop::Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                  std::to_string(width_) + "x" + std::to_string(height_) + "x24", "-nolisten", "tcp"},
+                                  std::to_string(width_) + "x" + std::to_string(height_) + "x24", "-nolisten", "tcp",
+                                  // Not reset when its last client leaves: under load a tool's
+                                  // connection could come while it resets, and be refused.
+                                  "-noreset"},
                                  Environment({}), {}, log.string(), fds[1]);
         close(fds[1]);
         std::string number;
