@@ -125,12 +125,14 @@ bool DecodeJpegFile(const char* file, DecodedPicture& out)
     props.JPGFile = file;
     // The decoder without memory is the program without it, as for the buffers below: that ends
     // the game with its out-of-memory box (WinMain), not as a damaged file.
-    IJLERR read = ijlRead(&props, IJL_JFILE_READPARAMS);
-    if (read != IJL_OK) {
+    auto read = [&](IJLIOTYPE what) {
+        const IJLERR result = ijlRead(&props, what);
+        if (result == IJL_OK) return true;
         ijlFree(&props);
-        if (read == IJL_MEMORY_ERROR) throw std::bad_alloc();
+        if (result == IJL_MEMORY_ERROR) throw std::bad_alloc();
         return false;
-    }
+    };
+    if (!read(IJL_JFILE_READPARAMS)) return false;
     const DWORD w = props.JPGWidth, h = props.JPGHeight;
     // Only grey and colour pictures fit the three bytes a pixel the loader decodes into.
     if (w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE ||
@@ -147,12 +149,7 @@ bool DecodeJpegFile(const char* file, DecodedPicture& out)
     props.DIBPadBytes = 0;
     props.DIBBytes = bgr.data();
     props.JPGColor = props.JPGChannels == 1 ? IJL_G : IJL_YCBCR;
-    read = ijlRead(&props, IJL_JFILE_READWHOLEIMAGE);
-    if (read != IJL_OK) {
-        ijlFree(&props);
-        if (read == IJL_MEMORY_ERROR) throw std::bad_alloc();
-        return false;
-    }
+    if (!read(IJL_JFILE_READWHOLEIMAGE)) return false;
     ijlFree(&props);
     out.Width = (int)w;
     out.Height = (int)h;

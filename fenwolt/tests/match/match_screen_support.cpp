@@ -11,7 +11,6 @@
 #include "fenwolt/Game/Match/Previews.h"
 #include "fenwolt/Game/Match/Rules.h"
 #include "fenwolt/Game/Match/Squads.h"
-#include "platform/tests/support/headless_device.h"
 #include "fenwolt/Game/Match/TurnEngine.h"
 #include "fenwolt/Game/Network/NetState.h"
 #include "fenwolt/Game/ScreenSlots.h"
@@ -19,6 +18,7 @@
 #include "fenwolt/Game/Engine/VertexAnimation.h"
 #include "fenwolt/common/SharedRandom.h"
 #include "fenwolt/common/Utilities.h"
+#include "platform/tests/support/headless_device.h"
 #include "platform/win32/crt_rand.h"
 #include "platform/win32/win32.h"
 

@@ -288,10 +288,8 @@ protected:
     // Fenwolt in a player folder of its own, started in a window (the switch file that keeps it
     // there, or the one that also offers the two-computer game), until its window is shown: at the
     // 800 x 600 it asks for, unless `fullSize` is false (a screen too small for that). Given a
-    // script, it plays that too, on a fixed clock of 50 ms a frame; `variables` are the game's
-    // besides (a fixed clock of another step).
-    void StartFenwolt(bool fullSize = true, bool twoComputers = false, const std::string& script = {},
-                      std::map<std::string, std::string> variables = {})
+    // script, it plays that too, on a fixed clock of 50 ms a frame.
+    void StartFenwolt(bool fullSize = true, bool twoComputers = false, const std::string& script = {})
     {
         const std::filesystem::path data = std::filesystem::path(BUILD_ROOT) / "data" / "fenwolt";
         ASSERT_TRUE(std::filesystem::exists(data / "interface")) << "build the fenwolt-data target first";
@@ -300,13 +298,12 @@ protected:
         std::filesystem::create_directories(folder / "saves");
         FillProgramFolder(data, folder);
         WriteText(folder / "dat" / (twoComputers ? "multi.dat" : "window.dat"), "");
+        std::map<std::string, std::string> scripted;
         if (!script.empty()) {
             WriteText(folder / "script.txt", script);
-            variables["PLATFORM_SCRIPT"] = "script.txt";
-            variables.emplace("PLATFORM_FIXED_STEP_MS", "50");
+            scripted = {{"PLATFORM_SCRIPT", "script.txt"}, {"PLATFORM_FIXED_STEP_MS", "50"}};
         }
-        game =
-            Start({FENWOLT_BINARY}, EnvironmentOn(display, variables), folder.string(), (root / "game.out").string());
+        game = Start({FENWOLT_BINARY}, EnvironmentOn(display, scripted), folder.string(), (root / "game.out").string());
         ASSERT_GT(game.pid, 0);
         ASSERT_TRUE(WaitFor([&] {
             return fullSize ? WindowSized(kFenwoltTitle, 800, 600) : !WindowNamed(kFenwoltTitle).empty();

@@ -246,7 +246,6 @@ void PushKey(SDL_Scancode scancode, bool down)
     ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
-// Escape and Space as one read of the keyboard shows them ("E", "S", "ES" or "").
 // The system keyboard for `game`, as the games set it up: the keyboard's format, in the
 // foreground and shared, not yet acquired.
 void OpenKeyboard(HWND game, LPDIRECTINPUT7A* di, LPDIRECTINPUTDEVICE7A* keyboard)
@@ -261,6 +260,7 @@ void OpenKeyboard(HWND game, LPDIRECTINPUT7A* di, LPDIRECTINPUTDEVICE7A* keyboar
     ASSERT_EQ((*keyboard)->SetCooperativeLevel(game, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), DI_OK);
 }
 
+// Escape and Space as one read of the keyboard shows them ("E", "S", "ES" or "").
 std::string ReadKeys(LPDIRECTINPUTDEVICE7A keyboard)
 {
     uint8_t keys[256];
