@@ -5,12 +5,14 @@
 // menu button and clicked (in the window a click without a hold, as a touchpad's tap; in full
 // screen held for about 100 ms) opens the next screen (its log line); after another program had
 // the focus the game is back at once, without waiting for input. Screenshots of the root window
-// are kept in <build>/desktop-shots for a person to look at.
+// are kept in <build>/desktop-shots for a person to look at. Last, the fixture's own promise: once
+// a test has failed its waits give up, and the programs it started end with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -250,4 +252,47 @@ TEST_F(XServer, PointerReachesAMenuButtonInFullScreen)
     StartSkerrow(true);
     if (HasFatalFailure()) return;
     ClickNewGame("fullscreen", true);
+}
+
+namespace {
+// The fixture's wait, reached without an X server.
+struct WaitOfADesktopTest : XvfbTest {
+    using XvfbTest::WaitFor;
+};
+}  // namespace
+
+// Once a desktop test has failed, each of its waits gives up without waiting, so that the next
+// asserted wait ends the test instead of every later wait spending its whole bound. Run in a
+// child, whose failure is its own: the condition would come true on its third look, an hour is
+// allowed, and the wait must return after the first look.
+TEST(DesktopWaits, AWaitInATestThatHasFailedGivesUpAfterOneLook)
+{
+    EXPECT_EXIT(
+        {
+            ADD_FAILURE() << "the failure the wait then meets (expected, in a child)";
+            int looks = 0;
+            const bool reached = WaitOfADesktopTest::WaitFor([&] { return ++looks >= 3; }, 3600);
+            std::fprintf(stderr, "reached %d after %d looks\n", reached ? 1 : 0, looks);
+            std::_Exit(!reached && looks == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "reached 0 after 1 looks");
+}
+
+// A test that ends at a failed assertion leaves no program of its own running: the handle of a
+// started program ends it when the handle goes.
+TEST(DesktopWaits, AProgramATestStartedEndsWithItsHandle)
+{
+    pid_t pid = -1;
+    {
+        Child sleeper = Start({FindProgram("sleep"), "3600"}, Environment({}));
+        ASSERT_GT(sleeper.pid, 0);
+        ASSERT_TRUE(sleeper.Running());
+        pid = sleeper.pid;
+    }
+    const bool outlived = kill(pid, 0) == 0;
+    if (outlived) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_FALSE(outlived) << "the program outlived its handle";
 }
