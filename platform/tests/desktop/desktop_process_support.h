@@ -95,6 +95,12 @@ struct Child {
         }
         return code;
     }
+    // A signal to the program while it runs; none once it has ended (a pid of -1 would reach
+    // every process the test may signal).
+    void Signal(int sig) const
+    {
+        if (pid > 0) kill(pid, sig);
+    }
     void Kill()
     {
         if (pid <= 0) return;

@@ -156,15 +156,15 @@ protected:
     {
         Shot shot;
         if (WaitFor([&] {
-                kill(game.pid, SIGSTOP);
+                game.Signal(SIGSTOP);
                 if (Screenshot(name, shot) && shown(shot)) return true;
-                kill(game.pid, SIGCONT);
+                game.Signal(SIGCONT);
                 return false;
             }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the game never showed " << name << " (see " << shots << ")";
     }
-    void GoOn() { kill(game.pid, SIGCONT); }
+    void GoOn() { game.Signal(SIGCONT); }
 
     // The game up to its intro, drawn (a click made before it was drawn is no screen's), and one
     // click on its falling blocks, made while the game is held and taken once it goes on.
